@@ -1,0 +1,30 @@
+/* Message content entries of a filter: an ItemFilter text with its dialect, compiled on first
+ * use. */
+#ifndef WSE_CONTENT_CONTENT_FILTER_H
+#define WSE_CONTENT_CONTENT_FILTER_H
+
+#include "expression/expression.h"
+
+G_BEGIN_DECLS
+
+typedef struct _WseContentFilter {
+  char *dialect;
+  char *text;           /* for the URL-encoded dialect: decoded in place by the first compilation */
+  Expression *compiled; /* one reference, NULL until the first successful compilation */
+} WseContentFilter;
+
+WseContentFilter *wse_content_filter_new(const char *dialect, const char *text);
+void wse_content_filter_free(WseContentFilter *entry);
+
+/* Compiles the entry by its dialect; TRUE when it now holds a compiled tree. */
+gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error);
+/* Compiles if needed and appends the URL-encoded text to builder. */
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder,
+                                          GError **error);
+/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
+gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,
+                                            GError **error);
+
+G_END_DECLS
+
+#endif

@@ -1,0 +1,508 @@
+#include "expression/expression.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+// Live nodes of every class, for leak checks: GObject's own instance counts exist only in
+// debug builds of GLib.
+gint live_count = 0;
+
+GObjectClass *expression_parent_class = nullptr;
+GObjectClass *and_op_parent_class = nullptr;
+GObjectClass *or_op_parent_class = nullptr;
+GObjectClass *not_op_parent_class = nullptr;
+GObjectClass *equal_op_parent_class = nullptr;
+GObjectClass *not_equal_op_parent_class = nullptr;
+
+// Registers a class once, whichever thread asks first.
+GType register_once(gsize *once, GType parent, const char *name, GClassInitFunc class_init,
+                    guint16 instance_size, GInstanceInitFunc instance_init = nullptr)
+{
+  if (g_once_init_enter(once)) {
+    const GTypeInfo info = {
+        sizeof(ExpressionClass), nullptr, nullptr,       class_init, nullptr, nullptr,
+        instance_size,           0,       instance_init, nullptr};
+    GType type = g_type_register_static(parent, name, &info, static_cast<GTypeFlags>(0));
+    g_once_init_leave(once, type);
+  }
+  return *once;
+}
+
+void print_field(FILE *stream, const char *field)
+{
+  if (field != nullptr)
+    fprintf(stream, "'%s'", field);
+  else
+    fputs("NULL", stream);
+}
+
+void print_test(FILE *stream, const char *op, const char *key, const char *value,
+                const char *name_space)
+{
+  print_field(stream, key);
+  fprintf(stream, " %s ", op);
+  print_field(stream, value);
+  fprintf(stream, " %s ", op);
+  print_field(stream, name_space);
+}
+
+void print_children(FILE *stream, const char *name, GSList *children)
+{
+  fprintf(stream, "%s(", name);
+  for (GSList *l = children; l != nullptr; l = l->next) {
+    if (l != children)
+      fputs(", ", stream);
+    expression_print(static_cast<Expression *>(l->data), stream);
+  }
+  fputc(')', stream);
+}
+
+// Expression: the base class; its print writes nothing.
+
+void expression_real_print(Expression *, FILE *) {}
+
+void expression_init(GTypeInstance *, gpointer)
+{
+  g_atomic_int_inc(&live_count);
+}
+
+void expression_finalize(GObject *object)
+{
+  g_atomic_int_add(&live_count, -1);
+  expression_parent_class->finalize(object);
+}
+
+void expression_class_init(gpointer klass, gpointer)
+{
+  expression_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->finalize = expression_finalize;
+  static_cast<ExpressionClass *>(klass)->print = expression_real_print;
+}
+
+// Constants.
+
+void false_const_print(Expression *, FILE *stream)
+{
+  fputs("'false'", stream);
+}
+void true_const_print(Expression *, FILE *stream)
+{
+  fputs("'true'", stream);
+}
+
+void false_const_class_init(gpointer klass, gpointer)
+{
+  static_cast<ExpressionClass *>(klass)->print = false_const_print;
+}
+
+void true_const_class_init(gpointer klass, gpointer)
+{
+  static_cast<ExpressionClass *>(klass)->print = true_const_print;
+}
+
+// Tests.
+
+template <typename Test> void test_clear_fields(Test *self)
+{
+  g_clear_pointer(&self->key, g_free);
+  g_clear_pointer(&self->value, g_free);
+  g_clear_pointer(&self->name_space, g_free);
+}
+
+void equal_op_finalize(GObject *object)
+{
+  test_clear_fields(reinterpret_cast<EqualOp *>(object));
+  equal_op_parent_class->finalize(object);
+}
+
+void not_equal_op_finalize(GObject *object)
+{
+  test_clear_fields(reinterpret_cast<NotEqualOp *>(object));
+  not_equal_op_parent_class->finalize(object);
+}
+
+void equal_op_print(Expression *self, FILE *stream)
+{
+  auto *test = reinterpret_cast<EqualOp *>(self);
+  print_test(stream, "==", test->key, test->value, test->name_space);
+}
+
+void not_equal_op_print(Expression *self, FILE *stream)
+{
+  auto *test = reinterpret_cast<NotEqualOp *>(self);
+  print_test(stream, "!=", test->key, test->value, test->name_space);
+}
+
+void equal_op_class_init(gpointer klass, gpointer)
+{
+  equal_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->finalize = equal_op_finalize;
+  static_cast<ExpressionClass *>(klass)->print = equal_op_print;
+}
+
+void not_equal_op_class_init(gpointer klass, gpointer)
+{
+  not_equal_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->finalize = not_equal_op_finalize;
+  static_cast<ExpressionClass *>(klass)->print = not_equal_op_print;
+}
+
+// Connectives. Dispose clears what it releases, so running it twice releases nothing twice.
+
+void children_clear(GSList **children)
+{
+  g_slist_free_full(g_steal_pointer(children), g_object_unref);
+}
+
+void and_op_dispose(GObject *object)
+{
+  children_clear(&reinterpret_cast<AndOp *>(object)->children);
+  and_op_parent_class->dispose(object);
+}
+
+void or_op_dispose(GObject *object)
+{
+  children_clear(&reinterpret_cast<OrOp *>(object)->children);
+  or_op_parent_class->dispose(object);
+}
+
+void not_op_dispose(GObject *object)
+{
+  g_clear_object(&reinterpret_cast<NotOp *>(object)->child);
+  not_op_parent_class->dispose(object);
+}
+
+void and_op_print(Expression *self, FILE *stream)
+{
+  print_children(stream, "and", reinterpret_cast<AndOp *>(self)->children);
+}
+
+void or_op_print(Expression *self, FILE *stream)
+{
+  print_children(stream, "or", reinterpret_cast<OrOp *>(self)->children);
+}
+
+void not_op_print(Expression *self, FILE *stream)
+{
+  fputs("not(", stream);
+  Expression *child = reinterpret_cast<NotOp *>(self)->child;
+  if (child != nullptr)
+    expression_print(child, stream);
+  fputc(')', stream);
+}
+
+void and_op_class_init(gpointer klass, gpointer)
+{
+  and_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->dispose = and_op_dispose;
+  static_cast<ExpressionClass *>(klass)->print = and_op_print;
+}
+
+void or_op_class_init(gpointer klass, gpointer)
+{
+  or_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->dispose = or_op_dispose;
+  static_cast<ExpressionClass *>(klass)->print = or_op_print;
+}
+
+void not_op_class_init(gpointer klass, gpointer)
+{
+  not_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->dispose = not_op_dispose;
+  static_cast<ExpressionClass *>(klass)->print = not_op_print;
+}
+
+Expression *node_new(GType type)
+{
+  return static_cast<Expression *>(g_object_new(type, nullptr));
+}
+
+template <typename Test>
+Expression *test_new(GType type, const char *key, const char *value, const char *name_space)
+{
+  Expression *node = node_new(type);
+  auto *test = reinterpret_cast<Test *>(node);
+  test->key = g_strdup(key);
+  test->value = g_strdup(value);
+  test->name_space = g_strdup(name_space);
+  return node;
+}
+
+GSList **children_of(Expression *self)
+{
+  if (IS_AND_OP(self))
+    return &reinterpret_cast<AndOp *>(self)->children;
+  return &reinterpret_cast<OrOp *>(self)->children;
+}
+
+Expression *connective_new_take_valist(GType type, Expression *first, va_list args)
+{
+  Expression *node = node_new(type);
+  GSList **children = children_of(node);
+  for (Expression *child = first; child != nullptr; child = va_arg(args, Expression *))
+    *children = g_slist_prepend(*children, child);
+  *children = g_slist_reverse(*children);
+  return node;
+}
+
+void connective_add_list(Expression *self, GSList *list)
+{
+  GSList *added = nullptr;
+  for (GSList *l = list; l != nullptr; l = l->next)
+    added = g_slist_prepend(added, g_object_ref(l->data));
+  GSList **children = children_of(self);
+  *children = g_slist_concat(*children, g_slist_reverse(added));
+}
+
+} // namespace
+
+GType expression_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, G_TYPE_OBJECT, "ExpressionType", expression_class_init,
+                       sizeof(Expression), expression_init);
+}
+
+GType false_const_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "FalseConstType", false_const_class_init,
+                       sizeof(FalseConst));
+}
+
+GType true_const_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "TrueConstType", true_const_class_init,
+                       sizeof(TrueConst));
+}
+
+GType equal_op_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "EqualOpType", equal_op_class_init,
+                       sizeof(EqualOp));
+}
+
+GType not_equal_op_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "NotEqualOpType", not_equal_op_class_init,
+                       sizeof(NotEqualOp));
+}
+
+GType and_op_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "AndOpType", and_op_class_init, sizeof(AndOp));
+}
+
+GType or_op_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "OrOpType", or_op_class_init, sizeof(OrOp));
+}
+
+GType not_op_get_type(void)
+{
+  static gsize type = 0;
+  return register_once(&type, expression_get_type(), "NotOpType", not_op_class_init, sizeof(NotOp));
+}
+
+Expression *false_const_new(void)
+{
+  return node_new(false_const_get_type());
+}
+
+Expression *true_const_new(void)
+{
+  return node_new(true_const_get_type());
+}
+
+Expression *equal_op_new(const char *key, const char *value, const char *name_space)
+{
+  return test_new<EqualOp>(equal_op_get_type(), key, value, name_space);
+}
+
+Expression *not_equal_op_new(const char *key, const char *value, const char *name_space)
+{
+  return test_new<NotEqualOp>(not_equal_op_get_type(), key, value, name_space);
+}
+
+Expression *and_op_new(GSList *children)
+{
+  Expression *node = node_new(and_op_get_type());
+  connective_add_list(node, children);
+  return node;
+}
+
+Expression *and_op_new_take(Expression *first, ...)
+{
+  g_return_val_if_fail(first != nullptr, nullptr);
+  va_list args;
+  va_start(args, first);
+  Expression *node = connective_new_take_valist(and_op_get_type(), first, args);
+  va_end(args);
+  return node;
+}
+
+Expression *or_op_new(GSList *children)
+{
+  Expression *node = node_new(or_op_get_type());
+  connective_add_list(node, children);
+  return node;
+}
+
+Expression *or_op_new_take(Expression *first, ...)
+{
+  g_return_val_if_fail(first != nullptr, nullptr);
+  va_list args;
+  va_start(args, first);
+  Expression *node = connective_new_take_valist(or_op_get_type(), first, args);
+  va_end(args);
+  return node;
+}
+
+Expression *not_op_new_take(Expression *child)
+{
+  g_return_val_if_fail(IS_EXPRESSION(child), nullptr);
+  Expression *node = node_new(not_op_get_type());
+  reinterpret_cast<NotOp *>(node)->child = child;
+  return node;
+}
+
+Expression *not_op_new(Expression *child)
+{
+  g_return_val_if_fail(IS_EXPRESSION(child), nullptr);
+  return not_op_new_take(static_cast<Expression *>(g_object_ref(child)));
+}
+
+void and_op_add_take(Expression *self, Expression *child)
+{
+  g_return_if_fail(IS_AND_OP(self));
+  g_return_if_fail(IS_EXPRESSION(child));
+  AndOp *op = reinterpret_cast<AndOp *>(self);
+  op->children = g_slist_append(op->children, child);
+}
+
+void or_op_add_take(Expression *self, Expression *child)
+{
+  g_return_if_fail(IS_OR_OP(self));
+  g_return_if_fail(IS_EXPRESSION(child));
+  OrOp *op = reinterpret_cast<OrOp *>(self);
+  op->children = g_slist_append(op->children, child);
+}
+
+void and_op_add(Expression *self, Expression *child)
+{
+  g_return_if_fail(IS_EXPRESSION(child));
+  and_op_add_take(self, static_cast<Expression *>(g_object_ref(child)));
+}
+
+void or_op_add(Expression *self, Expression *child)
+{
+  g_return_if_fail(IS_EXPRESSION(child));
+  or_op_add_take(self, static_cast<Expression *>(g_object_ref(child)));
+}
+
+void and_op_add_list(Expression *self, GSList *children)
+{
+  g_return_if_fail(IS_AND_OP(self));
+  connective_add_list(self, children);
+}
+
+void or_op_add_list(Expression *self, GSList *children)
+{
+  g_return_if_fail(IS_OR_OP(self));
+  connective_add_list(self, children);
+}
+
+GSList *and_op_get_children(Expression *self)
+{
+  g_return_val_if_fail(IS_AND_OP(self), nullptr);
+  return reinterpret_cast<AndOp *>(self)->children;
+}
+
+GSList *or_op_get_children(Expression *self)
+{
+  g_return_val_if_fail(IS_OR_OP(self), nullptr);
+  return reinterpret_cast<OrOp *>(self)->children;
+}
+
+Expression *not_op_get_child(Expression *self)
+{
+  g_return_val_if_fail(IS_NOT_OP(self), nullptr);
+  return reinterpret_cast<NotOp *>(self)->child;
+}
+
+const char *equal_op_get_key(Expression *self)
+{
+  g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<EqualOp *>(self)->key;
+}
+
+const char *equal_op_get_value(Expression *self)
+{
+  g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<EqualOp *>(self)->value;
+}
+
+const char *equal_op_get_name_space(Expression *self)
+{
+  g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<EqualOp *>(self)->name_space;
+}
+
+const char *not_equal_op_get_key(Expression *self)
+{
+  g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<NotEqualOp *>(self)->key;
+}
+
+const char *not_equal_op_get_value(Expression *self)
+{
+  g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<NotEqualOp *>(self)->value;
+}
+
+const char *not_equal_op_get_name_space(Expression *self)
+{
+  g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
+  return reinterpret_cast<NotEqualOp *>(self)->name_space;
+}
+
+void expression_print(Expression *self, FILE *stream)
+{
+  g_return_if_fail(IS_EXPRESSION(self));
+  g_return_if_fail(stream != nullptr);
+  EXPRESSION_GET_CLASS(self)->print(self, stream);
+}
+
+void expression_print_line(Expression *self, FILE *stream)
+{
+  expression_print(self, stream);
+  fputc('\n', stream);
+}
+
+int expression_live_count(void)
+{
+  return g_atomic_int_get(&live_count);
+}
+
+char *expression_to_string(Expression *self)
+{
+  g_return_val_if_fail(IS_EXPRESSION(self), nullptr);
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  if (stream == nullptr)
+    g_error("open_memstream: out of memory");
+  expression_print(self, stream);
+  fclose(stream);
+  // open_memstream allocates with malloc; hand out GLib memory as everywhere else.
+  char *text = g_strdup(buffer);
+  free(buffer);
+  return text;
+}

@@ -1,0 +1,133 @@
+/* The boolean expression tree every filter is compiled into.
+ *
+ * Nodes are reference-counted GObjects and read-only once handed on: only the creator of an
+ * AndOp or OrOp appends children before passing it along. Ownership per operation:
+ * constructors return a new reference; getters return borrowed values; "_take" variants take
+ * over the caller's reference, the others add their own.
+ */
+#ifndef WSE_EXPRESSION_EXPRESSION_H
+#define WSE_EXPRESSION_EXPRESSION_H
+
+#include <glib-object.h>
+#include <stdio.h>
+
+G_BEGIN_DECLS
+
+typedef struct _Expression {
+  GObject parent_instance;
+} Expression;
+
+/* Virtual slots: GObject's own, then print. */
+typedef struct _ExpressionClass {
+  GObjectClass parent_class;
+  void (*print)(Expression *self, FILE *stream);
+} ExpressionClass;
+
+typedef struct _FalseConst {
+  Expression parent_instance;
+} FalseConst;
+
+typedef struct _TrueConst {
+  Expression parent_instance;
+} TrueConst;
+
+/* EqualOp and NotEqualOp: each field may be absent (NULL); the node owns its copies. */
+typedef struct _EqualOp {
+  Expression parent_instance;
+  char *key;
+  char *value;
+  char *name_space;
+} EqualOp;
+
+typedef struct _NotEqualOp {
+  Expression parent_instance;
+  char *key;
+  char *value;
+  char *name_space;
+} NotEqualOp;
+
+/* AndOp and OrOp: children in order, one reference per list element. */
+typedef struct _AndOp {
+  Expression parent_instance;
+  GSList *children;
+} AndOp;
+
+typedef struct _OrOp {
+  Expression parent_instance;
+  GSList *children;
+} OrOp;
+
+typedef struct _NotOp {
+  Expression parent_instance;
+  Expression *child;
+} NotOp;
+
+GType expression_get_type(void) G_GNUC_CONST;
+GType false_const_get_type(void) G_GNUC_CONST;
+GType true_const_get_type(void) G_GNUC_CONST;
+GType equal_op_get_type(void) G_GNUC_CONST;
+GType not_equal_op_get_type(void) G_GNUC_CONST;
+GType and_op_get_type(void) G_GNUC_CONST;
+GType or_op_get_type(void) G_GNUC_CONST;
+GType not_op_get_type(void) G_GNUC_CONST;
+
+#define IS_EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), expression_get_type())
+#define IS_FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), false_const_get_type())
+#define IS_TRUE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), true_const_get_type())
+#define IS_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), equal_op_get_type())
+#define IS_NOT_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), not_equal_op_get_type())
+#define IS_AND_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), and_op_get_type())
+#define IS_OR_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), or_op_get_type())
+#define IS_NOT_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), not_op_get_type())
+
+#define EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), expression_get_type(), Expression)
+#define EXPRESSION_GET_CLASS(obj)                                                                  \
+  G_TYPE_INSTANCE_GET_CLASS((obj), expression_get_type(), ExpressionClass)
+
+/* Constructors: each returns a new node with one reference for the caller. */
+Expression *false_const_new(void);
+Expression *true_const_new(void);
+Expression *equal_op_new(const char *key, const char *value, const char *name_space);
+Expression *not_equal_op_new(const char *key, const char *value, const char *name_space);
+/* Children are the list's elements in order, a new reference each; the list stays the caller's. */
+Expression *and_op_new(GSList *children);
+/* Takes over the caller's reference of every argument; the list ends with NULL and the first
+ * argument must be present. */
+Expression *and_op_new_take(Expression *first, ...) G_GNUC_NULL_TERMINATED;
+Expression *or_op_new(GSList *children);
+Expression *or_op_new_take(Expression *first, ...) G_GNUC_NULL_TERMINATED;
+Expression *not_op_new(Expression *child);
+Expression *not_op_new_take(Expression *child);
+
+/* Building: append with a new reference of the parent's own. */
+void and_op_add(Expression *self, Expression *child);
+void and_op_add_list(Expression *self, GSList *children);
+void or_op_add(Expression *self, Expression *child);
+void or_op_add_list(Expression *self, GSList *children);
+/* Append, taking over the caller's reference to child. */
+void and_op_add_take(Expression *self, Expression *child);
+void or_op_add_take(Expression *self, Expression *child);
+
+/* Reading: borrowed results. */
+GSList *and_op_get_children(Expression *self);
+GSList *or_op_get_children(Expression *self);
+Expression *not_op_get_child(Expression *self);
+const char *equal_op_get_key(Expression *self);
+const char *equal_op_get_value(Expression *self);
+const char *equal_op_get_name_space(Expression *self);
+const char *not_equal_op_get_key(Expression *self);
+const char *not_equal_op_get_value(Expression *self);
+const char *not_equal_op_get_name_space(Expression *self);
+
+/* Diagnostic text form. An absent test field is written NULL, without quotes. */
+void expression_print(Expression *self, FILE *stream);
+void expression_print_line(Expression *self, FILE *stream);
+/* The text form as a new string (g_free). */
+char *expression_to_string(Expression *self);
+
+/* Nodes created and not yet finalized, of every class: for leak checks. */
+int expression_live_count(void);
+
+G_END_DECLS
+
+#endif

@@ -1,0 +1,264 @@
+#include "expression/normalize.h"
+
+#include "util/gobject_ptr.h"
+
+#include <algorithm>
+#include <vector>
+
+using wse::Ref;
+
+namespace {
+
+using Node = Ref<Expression>;
+
+Expression *ref(Expression *node)
+{
+  return static_cast<Expression *>(g_object_ref(node));
+}
+
+GSList *children(Expression *node)
+{
+  return IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
+}
+
+template <typename Pred> bool all_children(Expression *node, Pred pred)
+{
+  for (GSList *l = children(node); l != nullptr; l = l->next)
+    if (!pred(static_cast<Expression *>(l->data)))
+      return false;
+  return true;
+}
+
+// Splices nested connectives of the same kind into one, depth first.
+Expression *flatten(Expression *self, gboolean (*is_kind)(gconstpointer))
+{
+  const bool is_and = IS_AND_OP(self);
+  Expression *result = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
+  for (GSList *l = children(self); l != nullptr; l = l->next) {
+    auto *child = static_cast<Expression *>(l->data);
+    if (is_kind(child)) {
+      Node nested = Node::take(flatten(child, is_kind));
+      if (is_and)
+        and_op_add_list(result, children(nested.get()));
+      else
+        or_op_add_list(result, children(nested.get()));
+    } else if (is_and) {
+      and_op_add(result, child);
+    } else {
+      or_op_add(result, child);
+    }
+  }
+  return result;
+}
+
+gboolean is_and_op(gconstpointer node)
+{
+  return IS_AND_OP(node);
+}
+gboolean is_or_op(gconstpointer node)
+{
+  return IS_OR_OP(node);
+}
+
+// A one-disjunct normal form around a conjunction, or around a literal.
+Expression *single_disjunct(Expression *conjunction)
+{
+  return or_op_new_take(ref(conjunction), nullptr);
+}
+
+Expression *single_literal(Expression *literal)
+{
+  return or_op_new_take(and_op_new_take(ref(literal), nullptr), nullptr);
+}
+
+} // namespace
+
+gboolean expression_is_literal(Expression *self)
+{
+  return self != nullptr && (IS_EQUAL_OP(self) || IS_NOT_EQUAL_OP(self) || IS_FALSE_CONST(self) ||
+                             IS_TRUE_CONST(self));
+}
+
+gboolean expression_is_conjunction(Expression *self)
+{
+  return self != nullptr && IS_AND_OP(self) &&
+         all_children(self, [](Expression *c) { return expression_is_literal(c) != FALSE; });
+}
+
+Expression *expression_negate(Expression *self)
+{
+  if (self == nullptr)
+    return nullptr;
+  if (IS_EQUAL_OP(self))
+    return not_equal_op_new(equal_op_get_key(self), equal_op_get_value(self),
+                            equal_op_get_name_space(self));
+  if (IS_NOT_EQUAL_OP(self))
+    return equal_op_new(not_equal_op_get_key(self), not_equal_op_get_value(self),
+                        not_equal_op_get_name_space(self));
+  if (IS_AND_OP(self) || IS_OR_OP(self)) {
+    const bool to_or = IS_AND_OP(self);
+    Expression *result = to_or ? or_op_new(nullptr) : and_op_new(nullptr);
+    for (GSList *l = children(self); l != nullptr; l = l->next) {
+      Expression *negated = expression_negate(static_cast<Expression *>(l->data));
+      if (negated == nullptr)
+        continue;
+      if (to_or)
+        or_op_add_take(result, negated);
+      else
+        and_op_add_take(result, negated);
+    }
+    return result;
+  }
+  if (IS_FALSE_CONST(self))
+    return true_const_new();
+  if (IS_TRUE_CONST(self))
+    return false_const_new();
+  if (IS_NOT_OP(self))
+    return ref(not_op_get_child(self));
+  return nullptr;
+}
+
+Expression *and_op_flatten(Expression *self)
+{
+  g_return_val_if_fail(IS_AND_OP(self), nullptr);
+  return flatten(self, is_and_op);
+}
+
+Expression *or_op_flatten(Expression *self)
+{
+  g_return_val_if_fail(IS_OR_OP(self), nullptr);
+  return flatten(self, is_or_op);
+}
+
+Expression *and_op_distribute(Expression *self)
+{
+  g_return_val_if_fail(IS_AND_OP(self), nullptr);
+  std::vector<Expression *> rest;
+  for (GSList *l = and_op_get_children(self); l != nullptr; l = l->next)
+    rest.push_back(static_cast<Expression *>(l->data));
+
+  auto found = std::find_if(rest.begin(), rest.end(), [](Expression *c) { return IS_OR_OP(c); });
+  if (found == rest.end())
+    return ref(self);
+  Expression *disjunction = *found;
+  rest.erase(found);
+  if (rest.empty())
+    return ref(disjunction);
+
+  // Only the first other conjunct is distributed here; later steps handle the rest.
+  Expression *first = rest.front();
+  rest.erase(rest.begin());
+  Expression *distributed = or_op_new(nullptr);
+  for (GSList *l = or_op_get_children(disjunction); l != nullptr; l = l->next) {
+    Node pair =
+        Node::take(and_op_new_take(ref(first), ref(static_cast<Expression *>(l->data)), nullptr));
+    or_op_add_take(distributed, and_op_flatten(pair.get()));
+  }
+  if (rest.empty())
+    return distributed;
+
+  Expression *result = and_op_new(nullptr);
+  for (Expression *c : rest)
+    and_op_add(result, c);
+  and_op_add_take(result, distributed);
+  return result;
+}
+
+Expression *or_op_to_dnf(Expression *self)
+{
+  g_return_val_if_fail(IS_OR_OP(self), nullptr);
+  Node collected = Node::take(or_op_new(nullptr));
+  for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next) {
+    auto *child = static_cast<Expression *>(l->data);
+    Expression *part = nullptr;
+    if (IS_AND_OP(child)) {
+      Node distributed = Node::take(and_op_distribute(child));
+      part = expression_to_dnf(distributed.get());
+    } else if (expression_is_literal(child)) {
+      part = and_op_new_take(ref(child), nullptr);
+    } else {
+      part = expression_to_dnf(child);
+    }
+    if (part != nullptr)
+      or_op_add_take(collected.get(), part);
+  }
+  Node flat = Node::take(or_op_flatten(collected.get()));
+  return expression_to_dnf(flat.get());
+}
+
+Expression *expression_to_dnf(Expression *self)
+{
+  if (self == nullptr)
+    return nullptr;
+  const bool is_or = IS_OR_OP(self);
+  if (is_or && all_children(self, [](Expression *c) { return expression_is_conjunction(c); }))
+    return ref(self);
+  if (!is_or && expression_is_conjunction(self))
+    return single_disjunct(self);
+  if (is_or && all_children(self, [](Expression *c) { return expression_is_literal(c); })) {
+    Expression *result = or_op_new(nullptr);
+    for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next)
+      or_op_add_take(result, and_op_new_take(ref(static_cast<Expression *>(l->data)), nullptr));
+    return result;
+  }
+  if (expression_is_literal(self))
+    return single_literal(self);
+  if (IS_NOT_OP(self)) {
+    Node negated = Node::take(expression_negate(not_op_get_child(self)));
+    return expression_to_dnf(negated.get());
+  }
+  if (IS_AND_OP(self)) {
+    Node distributed = Node::take(and_op_distribute(self));
+    if (IS_OR_OP(distributed.get()))
+      return or_op_to_dnf(distributed.get());
+    Node pushed = Node::take(and_op_new(nullptr));
+    for (GSList *l = and_op_get_children(distributed.get()); l != nullptr; l = l->next) {
+      auto *child = static_cast<Expression *>(l->data);
+      if (IS_NOT_OP(child)) {
+        Expression *negated = expression_negate(not_op_get_child(child));
+        if (negated != nullptr)
+          and_op_add_take(pushed.get(), negated);
+      } else {
+        and_op_add(pushed.get(), child);
+      }
+    }
+    distributed.reset();
+    Node flat = Node::take(and_op_flatten(pushed.get()));
+    pushed.reset();
+    return expression_to_dnf(flat.get());
+  }
+  if (is_or)
+    return or_op_to_dnf(self);
+  return nullptr;
+}
+
+Expression *expression_normalize(Expression *self)
+{
+  g_return_val_if_fail(IS_EXPRESSION(self), nullptr);
+  Node dnf = Node::take(expression_to_dnf(self));
+  if (!dnf)
+    return false_const_new();
+  Node result = Node::take(or_op_new(nullptr));
+  for (GSList *l = or_op_get_children(dnf.get()); l != nullptr; l = l->next) {
+    auto *disjunct = static_cast<Expression *>(l->data);
+    Node term = Node::take(and_op_new(nullptr));
+    bool is_false = false;
+    for (GSList *t = and_op_get_children(disjunct); t != nullptr; t = t->next) {
+      auto *test = static_cast<Expression *>(t->data);
+      if (IS_FALSE_CONST(test)) {
+        is_false = true;
+        break;
+      }
+      if (!IS_TRUE_CONST(test))
+        and_op_add(term.get(), test);
+    }
+    if (is_false)
+      continue;
+    if (and_op_get_children(term.get()) == nullptr)
+      return true_const_new();
+    or_op_add_take(result.get(), term.release());
+  }
+  if (or_op_get_children(result.get()) == nullptr)
+    return false_const_new();
+  return result.release();
+}

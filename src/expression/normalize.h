@@ -1,0 +1,27 @@
+/* Disjunctive normal form of expression trees.
+ *
+ * Every argument is borrowed; every result is a new reference, which may share nodes with the
+ * argument or be the argument itself. Only negation creates new test nodes.
+ */
+#ifndef WSE_EXPRESSION_NORMALIZE_H
+#define WSE_EXPRESSION_NORMALIZE_H
+
+#include "expression/expression.h"
+
+G_BEGIN_DECLS
+
+/* TrueConst, FalseConst, or an OrOp of AndOps of EqualOp/NotEqualOp tests (none empty). */
+Expression *expression_normalize(Expression *self);
+
+Expression *expression_to_dnf(Expression *self);
+Expression *or_op_to_dnf(Expression *self);
+Expression *and_op_distribute(Expression *self);
+Expression *and_op_flatten(Expression *self);
+Expression *or_op_flatten(Expression *self);
+Expression *expression_negate(Expression *self);
+gboolean expression_is_literal(Expression *self);
+gboolean expression_is_conjunction(Expression *self);
+
+G_END_DECLS
+
+#endif

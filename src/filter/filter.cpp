@@ -1,0 +1,116 @@
+#include "filter/filter.h"
+
+#include "content/content_filter.h"
+#include "topic/topic_filter.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Splits at every separator, keeping empty pieces; an empty text has no pieces.
+template <typename Visit> void split(std::string_view text, char separator, Visit visit)
+{
+  if (text.empty())
+    return;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find(separator, start);
+    bool last = end == std::string_view::npos;
+    visit(text.substr(start, last ? std::string_view::npos : end - start), last);
+    if (last)
+      return;
+    start = end + 1;
+  }
+}
+
+bool equals(std::string_view text, const char *word)
+{
+  return word != nullptr && text == std::string_view(word);
+}
+
+void normalize_segment(std::string &out, std::string_view segment, bool last,
+                       const char *onvif_prefix, const char *vimo_prefix)
+{
+  std::size_t colon = segment.find(':');
+  std::string_view name = colon == std::string_view::npos ? segment : segment.substr(colon + 1);
+  if (colon != std::string_view::npos && colon > 0) {
+    std::string_view prefix = segment.substr(0, colon);
+    if (equals(prefix, onvif_prefix))
+      out += "onvif";
+    else if (equals(prefix, vimo_prefix))
+      out += "vimo";
+    else
+      out += prefix;
+    out += ':';
+  }
+  if (name == ".") {
+    out += "/.";
+  } else if (!name.empty()) {
+    out += name;
+    if (!last)
+      out += '/';
+  }
+}
+
+} // namespace
+
+char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
+                                    const char *expression)
+{
+  g_return_val_if_fail(expression != nullptr, nullptr);
+  if (std::strcmp(expression, "//.") == 0)
+    return g_strdup(expression);
+
+  std::string out;
+  bool first_alternative = true;
+  split(expression, '|', [&](std::string_view alternative, bool) {
+    if (!first_alternative)
+      out += '|';
+    first_alternative = false;
+    split(alternative, '/', [&](std::string_view segment, bool last) {
+      normalize_segment(out, segment, last, onvif_prefix, vimo_prefix);
+    });
+  });
+  return g_strndup(out.data(), out.size());
+}
+
+WseFilter *wse_filter_new(void)
+{
+  return g_new0(WseFilter, 1);
+}
+
+void wse_filter_free(WseFilter *filter)
+{
+  g_return_if_fail(filter != nullptr);
+  g_slist_free_full(filter->topic_filters, [](gpointer entry) {
+    wse_topic_filter_free(static_cast<WseTopicFilter *>(entry));
+  });
+  g_slist_free_full(filter->content_filters, [](gpointer entry) {
+    wse_content_filter_free(static_cast<WseContentFilter *>(entry));
+  });
+  g_free(filter);
+}
+
+void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
+                                     const char *vimo_prefix, const char *dialect,
+                                     const char *expression)
+{
+  g_return_if_fail(filter != nullptr);
+  g_return_if_fail(expression != nullptr);
+  char *normalized = wse_filter_normalize_prefixes(onvif_prefix, vimo_prefix, expression);
+  WseTopicFilter *entry =
+      wse_topic_filter_new(onvif_prefix != nullptr ? "onvif" : nullptr,
+                           vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized);
+  g_free(normalized);
+  filter->topic_filters = g_slist_append(filter->topic_filters, entry);
+}
+
+void wse_filter_add_message_content(WseFilter *filter, const char *dialect, const char *text)
+{
+  g_return_if_fail(filter != nullptr);
+  g_return_if_fail(text != nullptr);
+  filter->content_filters =
+      g_slist_append(filter->content_filters, wse_content_filter_new(dialect, text));
+}

@@ -1,0 +1,21 @@
+/* The filter object: its two lists of entries. */
+#ifndef WSE_FILTER_FILTER_H
+#define WSE_FILTER_FILTER_H
+
+#include "wse.h"
+
+G_BEGIN_DECLS
+
+struct _WseFilter {
+  GSList *topic_filters;   /* WseTopicFilter, in the order added; owned */
+  GSList *content_filters; /* WseContentFilter, in the order added; owned */
+};
+
+/* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
+ * Purely textual: nothing is validated. Returns a new string. */
+char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
+                                    const char *expression);
+
+G_END_DECLS
+
+#endif

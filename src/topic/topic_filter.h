@@ -1,0 +1,34 @@
+/* Topic entries of a filter: a topic expression with its dialect, compiled on first use. */
+#ifndef WSE_TOPIC_TOPIC_FILTER_H
+#define WSE_TOPIC_TOPIC_FILTER_H
+
+#include "expression/expression.h"
+
+G_BEGIN_DECLS
+
+typedef struct _WseTopicFilter {
+  char *onvif_prefix; /* "onvif" when the client declared the ONVIF topic name space, else NULL */
+  char *vimo_prefix;  /* "vimo" when the client declared the vendor's topic name space, else NULL */
+  char *dialect;      /* may be NULL */
+  char *expression;   /* the text after prefix normalisation */
+  Expression *compiled; /* one reference, NULL until the first successful compilation */
+} WseTopicFilter;
+
+/* Copies the present arguments; absent ones give absent fields. */
+WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
+                                     const char *dialect, const char *expression);
+void wse_topic_filter_free(WseTopicFilter *entry);
+
+/* Compiles the entry by its dialect; TRUE when it now holds a compiled tree. */
+gboolean wse_topic_filter_compile(WseTopicFilter *entry, GError **error);
+/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
+gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
+                                          GError **error);
+/* Compiles if needed and appends the entry's topic text to builder. */
+gboolean wse_topic_filter_to_url_params(WseTopicFilter *entry, GString *builder, GError **error);
+/* Appends the topic path text of one AndOp of level tests. */
+void wse_topic_render_path(GString *builder, Expression *conjunction);
+
+G_END_DECLS
+
+#endif

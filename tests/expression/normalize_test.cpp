@@ -1,0 +1,239 @@
+// Normal form: the rewriting examples, node sharing, and agreement with a truth table.
+#include "expression/normalize.h"
+#include "expression/tree_notation.h"
+#include "support/node_count.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+using wse::Ref;
+using wse_test::notation;
+using Node = Ref<Expression>;
+
+struct Case {
+  const char *name;
+  const char *input;
+  const char *expected; // nullptr: an absent result
+};
+
+std::string case_name(const testing::TestParamInfo<Case> &info)
+{
+  return info.param.name;
+}
+
+class ToDnf : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Case> {};
+
+TEST_P(ToDnf, GivesTheExpectedTree)
+{
+  wse_test::TreeBuilder trees;
+  Node input = Node::take(trees.parse(GetParam().input));
+  Node result = Node::take(expression_to_dnf(input.get()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(notation(result.get()), GetParam().expected);
+}
+
+const Case to_dnf_cases[] = {
+    {"OrFirst", "and(or(a, b), c)", "or(and(c, a), and(c, b))"},
+    {"OrLast", "and(c, or(a, b))", "or(and(c, a), and(c, b))"},
+    {"OrInMiddle", "and(a, or(b, c), d)", "or(and(d, a, b), and(d, a, c))"},
+    {"FourConjuncts", "and(a, b, or(c, d), e)", "or(and(e, b, a, c), and(e, b, a, d))"},
+    {"TwoOrs", "and(or(a, b), or(c, d))", "or(and(a, c), and(a, d), and(b, c), and(b, d))"},
+    {"OrsAfterLiteral", "and(a, or(b, c), or(d, e))",
+     "or(and(d, a, b), and(d, a, c), and(e, a, b), and(e, a, c))"},
+    {"NestedAnd", "and(a, and(b, or(c, d)))", "or(and(b, a, c), and(b, a, d))"},
+    {"OrOfLiteralAndConjunction", "or(a, and(b, c))", "or(and(a), and(b, c))"},
+    {"OrSpliced", "or(and(a, b), c, or(d, e))", "or(and(a, b), and(c), and(d), and(e))"},
+    {"NotOr", "not(or(a, b))", "or(and(!a, !b))"},
+    {"NotOrAnd", "not(or(a, and(b, c)))", "or(and(!a, !b), and(!a, !c))"},
+    {"NotAndNot", "not(and(a, not(b)))", "or(and(!a), and(b))"},
+    {"DoubleNot", "not(not(a))", "or(and(a))"},
+    {"NotAfterOr", "and(or(a, b), not(c))", "or(and(!c, a), and(!c, b))"},
+    {"NotAndFirst", "and(not(and(a, b)), c)", "or(and(c, !a), and(c, !b))"},
+    {"OrNotAnd", "or(not(a), and(b, or(c, d)))", "or(and(!a), and(b, c), and(b, d))"},
+    {"EmptyOr", "or()", "or()"},
+    {"EmptyAnd", "and()", "or(and())"},
+    {"AndEmptyOr", "and(a, or())", "or()"},
+    {"OnlyEmptyOr", "and(or())", "or()"},
+    {"SingleOr", "or(a)", "or(and(a))"},
+    {"NotTrue", "not(true)", "or(and(false))"},
+};
+INSTANTIATE_TEST_SUITE_P(Examples, ToDnf, testing::ValuesIn(to_dnf_cases), case_name);
+
+class Normalize : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Case> {};
+
+TEST_P(Normalize, GivesTheExpectedTree)
+{
+  wse_test::TreeBuilder trees;
+  Node input = Node::take(trees.parse(GetParam().input));
+  Node result = Node::take(expression_normalize(input.get()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(notation(result.get()), GetParam().expected);
+}
+
+const Case normalize_cases[] = {
+    {"AndFalse", "and(a, false)", "false"},
+    {"NotTrue", "not(true)", "false"},
+    {"EmptyOr", "or()", "false"},
+    {"AndEmptyOr", "and(a, or())", "false"},
+    {"AndTrue", "and(a, true)", "or(and(a))"},
+    {"OrTrue", "or(a, true)", "true"},
+    {"OrEmptyAnd", "or(and(), b)", "true"},
+    {"EmptyAnd", "and()", "true"},
+    {"NotFalse", "not(false)", "true"},
+    {"FalseTermThenEmpty", "or(and(a, false), and())", "true"},
+    {"TrueDropped", "or(and(true, a), b)", "or(and(a), and(b))"},
+    {"Distributed", "and(or(a, b), c)", "or(and(c, a), and(c, b))"},
+};
+INSTANTIATE_TEST_SUITE_P(Examples, Normalize, testing::ValuesIn(normalize_cases), case_name);
+
+class NormalFormSharing : public wse_test::NodeLeakCheck {};
+
+TEST_F(NormalFormSharing, DistributedConjunctIsOneNode)
+{
+  wse_test::TreeBuilder trees;
+  Node input = Node::take(trees.parse("and(or(a, b), c)"));
+  Node result = Node::take(expression_to_dnf(input.get()));
+  GSList *disjuncts = or_op_get_children(result.get());
+  ASSERT_EQ(g_slist_length(disjuncts), 2u);
+  Expression *first = static_cast<Expression *>(disjuncts->data);
+  Expression *second = static_cast<Expression *>(disjuncts->next->data);
+  EXPECT_EQ(and_op_get_children(first)->data, trees.test('c'));
+  EXPECT_EQ(and_op_get_children(second)->data, trees.test('c'));
+  EXPECT_EQ(and_op_get_children(first)->next->data, trees.test('a'));
+}
+
+TEST_F(NormalFormSharing, NormalFormsAreReturnedAsTheyAre)
+{
+  wse_test::TreeBuilder trees;
+  Node normal = Node::take(trees.parse("or(and(a, b), and(c))"));
+  Node same = Node::take(expression_to_dnf(normal.get()));
+  EXPECT_EQ(same.get(), normal.get());
+
+  Node conjunction = Node::take(trees.parse("and(a, b)"));
+  Node wrapped = Node::take(expression_to_dnf(conjunction.get()));
+  ASSERT_EQ(g_slist_length(or_op_get_children(wrapped.get())), 1u);
+  EXPECT_EQ(or_op_get_children(wrapped.get())->data, conjunction.get());
+
+  Node negated_twice = Node::take(trees.parse("not(and(a, not(b)))"));
+  Node result = Node::take(expression_to_dnf(negated_twice.get()));
+  GSList *disjuncts = or_op_get_children(result.get());
+  ASSERT_EQ(g_slist_length(disjuncts), 2u);
+  EXPECT_EQ(and_op_get_children(static_cast<Expression *>(disjuncts->next->data))->data,
+            trees.test('b'));
+}
+
+TEST_F(NormalFormSharing, NormalizeBuildsNewConjunctionsAroundTheSameTests)
+{
+  wse_test::TreeBuilder trees;
+  Node conjunction = Node::take(trees.parse("and(a, b)"));
+  Node result = Node::take(expression_normalize(conjunction.get()));
+  ASSERT_TRUE(IS_OR_OP(result.get()));
+  auto *term = static_cast<Expression *>(or_op_get_children(result.get())->data);
+  EXPECT_NE(term, conjunction.get());
+  EXPECT_EQ(and_op_get_children(term)->data, trees.test('a'));
+}
+
+TEST_F(NormalFormSharing, AbsentArguments)
+{
+  EXPECT_EQ(expression_to_dnf(nullptr), nullptr);
+  EXPECT_EQ(expression_negate(nullptr), nullptr);
+  EXPECT_FALSE(expression_is_literal(nullptr));
+  EXPECT_FALSE(expression_is_conjunction(nullptr));
+  Node bare = Node::take(static_cast<Expression *>(g_object_new(expression_get_type(), nullptr)));
+  EXPECT_EQ(expression_negate(bare.get()), nullptr);
+  EXPECT_EQ(expression_to_dnf(bare.get()), nullptr);
+}
+
+// Property: over random trees of three tests, the normal form holds for exactly the same
+// assignments as the tree, and has the promised shape.
+
+bool holds(Expression *node, unsigned assignment)
+{
+  auto bit = [&](const char *key) { return ((assignment >> (key[0] - 'a')) & 1u) != 0; };
+  if (IS_EQUAL_OP(node))
+    return bit(equal_op_get_key(node));
+  if (IS_NOT_EQUAL_OP(node))
+    return !bit(not_equal_op_get_key(node));
+  if (IS_TRUE_CONST(node))
+    return true;
+  if (IS_FALSE_CONST(node))
+    return false;
+  if (IS_NOT_OP(node))
+    return !holds(not_op_get_child(node), assignment);
+  const bool is_and = IS_AND_OP(node);
+  GSList *children = is_and ? and_op_get_children(node) : or_op_get_children(node);
+  for (GSList *l = children; l != nullptr; l = l->next)
+    if (holds(static_cast<Expression *>(l->data), assignment) != is_and)
+      return !is_and;
+  return is_and;
+}
+
+bool is_normalized(Expression *node)
+{
+  if (IS_TRUE_CONST(node) || IS_FALSE_CONST(node))
+    return true;
+  if (!IS_OR_OP(node) || or_op_get_children(node) == nullptr)
+    return false;
+  for (GSList *d = or_op_get_children(node); d != nullptr; d = d->next) {
+    auto *term = static_cast<Expression *>(d->data);
+    if (!IS_AND_OP(term) || and_op_get_children(term) == nullptr)
+      return false;
+    for (GSList *t = and_op_get_children(term); t != nullptr; t = t->next)
+      if (!IS_EQUAL_OP(t->data) && !IS_NOT_EQUAL_OP(t->data))
+        return false;
+  }
+  return true;
+}
+
+Expression *random_tree(std::mt19937 &rng, int depth)
+{
+  std::uniform_int_distribution<int> kind(0, depth > 0 ? 7 : 3);
+  switch (kind(rng)) {
+  case 0:
+  case 1: {
+    char key[2] = {static_cast<char>('a' + rng() % 3), 0};
+    return rng() % 2 ? equal_op_new(key, nullptr, nullptr)
+                     : not_equal_op_new(key, nullptr, nullptr);
+  }
+  case 2:
+    return rng() % 4 ? equal_op_new("a", nullptr, nullptr) : true_const_new();
+  case 3:
+    return rng() % 4 ? equal_op_new("b", nullptr, nullptr) : false_const_new();
+  case 4:
+    return not_op_new_take(random_tree(rng, depth - 1));
+  default: {
+    const bool is_and = rng() % 2;
+    Expression *node = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
+    for (unsigned n = rng() % 4; n > 0; --n) {
+      Expression *child = random_tree(rng, depth - 1);
+      if (is_and)
+        and_op_add_take(node, child);
+      else
+        or_op_add_take(node, child);
+    }
+    return node;
+  }
+  }
+}
+
+TEST_F(NormalFormSharing, RandomTreesAgreeWithTheirNormalForm)
+{
+  std::mt19937 rng(20261222);
+  for (int i = 0; i < 2000; ++i) {
+    Node tree = Node::take(random_tree(rng, 4));
+    Node normal = Node::take(expression_normalize(tree.get()));
+    wse::GCharPtr text(expression_to_string(tree.get()));
+    SCOPED_TRACE(text.get());
+    ASSERT_TRUE(is_normalized(normal.get())) << notation(normal.get());
+    for (unsigned assignment = 0; assignment < 8; ++assignment)
+      ASSERT_EQ(holds(normal.get(), assignment), holds(tree.get(), assignment))
+          << "assignment " << assignment << ": " << notation(normal.get());
+  }
+}
+
+} // namespace
