@@ -1,5 +1,44 @@
 #include "topic/topic_filter.h"
 
+#include "topic/topic_parse.h"
+#include "util/error.h"
+#include "util/gobject_ptr.h"
+#include "wse_config.h"
+
+#include <cstring>
+
+namespace {
+
+using Parser = Expression *(*)(const char *text, const char *onvif_prefix, const char *vimo_prefix);
+
+bool is_dialect(const WseTopicFilter *entry, const char *uri)
+{
+  return entry->dialect != nullptr && std::strcmp(entry->dialect, uri) == 0;
+}
+
+// Compiles an entry that has no tree yet; both uses go through here.
+gboolean ensure_compiled(WseTopicFilter *entry, GError **error)
+{
+  if (entry->compiled != nullptr)
+    return TRUE;
+  GError *raw_error = nullptr;
+  if (wse_topic_filter_compile(entry, &raw_error))
+    return TRUE;
+  g_propagate_error(error, raw_error);
+  return FALSE;
+}
+
+const char *test_name_space(Expression *node)
+{
+  if (IS_EQUAL_OP(node))
+    return equal_op_get_name_space(node);
+  if (IS_NOT_EQUAL_OP(node))
+    return not_equal_op_get_name_space(node);
+  return nullptr;
+}
+
+} // namespace
+
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression)
 {
@@ -21,4 +60,97 @@ void wse_topic_filter_free(WseTopicFilter *entry)
   g_free(entry->expression);
   g_clear_object(&entry->compiled);
   g_free(entry);
+}
+
+gboolean wse_topic_filter_compile(WseTopicFilter *entry, GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  // A compiled tree may already be shared with conjunctions: keep it rather than build another.
+  if (entry->compiled != nullptr)
+    return TRUE;
+
+  if (entry->dialect == nullptr || entry->dialect[0] == '\0') {
+    wse_set_error(error, WSE_ERROR_TOPIC_DIALECT, "topic expression dialect 'NULL' not supported");
+    return FALSE;
+  }
+  Parser parser;
+  if (is_dialect(entry, WSE_DIALECT_CONCRETE_SET)) {
+    parser = wse_topic_parse_concrete_set;
+  } else if (is_dialect(entry, WSE_DIALECT_CONCRETE)) {
+    parser = wse_topic_parse_concrete;
+  } else {
+    wse_set_error(error, WSE_ERROR_TOPIC_DIALECT, "topic expression dialect '%s' not supported",
+                  entry->dialect);
+    return FALSE;
+  }
+
+  entry->compiled = parser(entry->expression, entry->onvif_prefix, entry->vimo_prefix);
+  if (entry->compiled == nullptr) {
+    wse_set_error(error, WSE_ERROR_TOPIC_PARSE, "failed to parse topic expression '%s'",
+                  entry->expression != nullptr ? entry->expression : "NULL");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
+                                          GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(IS_AND_OP(conjunction), FALSE);
+  if (!ensure_compiled(entry, error))
+    return FALSE;
+  and_op_add(conjunction, entry->compiled);
+  return TRUE;
+}
+
+gboolean wse_topic_filter_to_url_params(WseTopicFilter *entry, GString *builder, GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(builder != nullptr, FALSE);
+  if (!ensure_compiled(entry, error))
+    return FALSE;
+  if (is_dialect(entry, WSE_DIALECT_CONCRETE_SET)) {
+    for (GSList *path = or_op_get_children(entry->compiled); path != nullptr; path = path->next) {
+      wse_topic_render_path(builder, static_cast<Expression *>(path->data));
+      if (path->next != nullptr)
+        g_string_append_c(builder, '|');
+    }
+  } else if (is_dialect(entry, WSE_DIALECT_CONCRETE)) {
+    wse_topic_render_path(builder, entry->compiled);
+  }
+  return TRUE;
+}
+
+void wse_topic_render_path(GString *builder, Expression *conjunction)
+{
+  g_return_if_fail(builder != nullptr);
+  g_return_if_fail(IS_AND_OP(conjunction));
+  GSList *children = and_op_get_children(conjunction);
+  if (children == nullptr) {
+    g_string_append(builder, "//.");
+    return;
+  }
+  // A prefix is written only where the name space changes from the level above; a path without
+  // a closing test selects its descendants.
+  const char *written = nullptr;
+  bool selects_descendants = true;
+  for (GSList *l = children; l != nullptr; l = l->next) {
+    auto *child = static_cast<Expression *>(l->data);
+    const char *name_space = test_name_space(child);
+    if (name_space != nullptr && (written == nullptr || std::strcmp(name_space, written) != 0)) {
+      g_string_append(builder, name_space);
+      g_string_append_c(builder, ':');
+      written = name_space;
+    }
+    if (IS_NOT_EQUAL_OP(child))
+      selects_descendants = false;
+    else if (IS_EQUAL_OP(child) && equal_op_get_value(child) != nullptr)
+      g_string_append(builder, equal_op_get_value(child));
+    if (l->next != nullptr && !IS_NOT_EQUAL_OP(l->next->data))
+      g_string_append_c(builder, '/');
+  }
+  if (selects_descendants)
+    g_string_append(builder, "//.");
 }
