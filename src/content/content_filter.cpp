@@ -1,5 +1,11 @@
 #include "content/content_filter.h"
 
+#include "content/content_parse.h"
+#include "platform_cgi.h"
+#include "util/error.h"
+#include "util/gobject_ptr.h"
+#include "wse_config.h"
+
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text)
 {
   WseContentFilter *entry = g_new0(WseContentFilter, 1);
@@ -16,4 +22,62 @@ void wse_content_filter_free(WseContentFilter *entry)
   g_free(entry->text);
   g_clear_object(&entry->compiled);
   g_free(entry);
+}
+
+gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  if (entry->compiled != nullptr)
+    return TRUE;
+
+  if (g_strcmp0(entry->dialect, WSE_DIALECT_ITEM_FILTER_URLENCODED) == 0) {
+    // Once per entry, also when the parse below fails: the decoded text may hold a "%".
+    if (!entry->decoded && entry->text != nullptr)
+      CGI_decode(entry->text);
+    entry->decoded = TRUE;
+  } else if (g_strcmp0(entry->dialect, WSE_DIALECT_ITEM_FILTER) != 0) {
+    wse_set_error(error, WSE_ERROR_CONTENT_DIALECT,
+                  "mesage content filter dialect '%s' not supported",
+                  entry->dialect != nullptr ? entry->dialect : "NULL");
+    return FALSE;
+  }
+
+  // An entry without text has nothing to parse: it fails like the empty text.
+  char *message = nullptr;
+  Expression *tree = wse_content_filter_parse(entry->text != nullptr ? entry->text : "", &message);
+  wse::GCharPtr owned_message(message);
+  if (tree == nullptr) {
+    wse_set_error(error, WSE_ERROR_CONTENT_PARSE, "%s", message);
+    return FALSE;
+  }
+  entry->compiled = tree;
+  return TRUE;
+}
+
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder, GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(builder != nullptr, FALSE);
+  GError *compile_error = nullptr;
+  if (!wse_content_filter_compile(entry, &compile_error)) {
+    g_propagate_error(error, compile_error);
+    return FALSE;
+  }
+  wse::GCharPtr encoded(CGI_encode(entry->text));
+  g_string_append(builder, encoded.get());
+  return TRUE;
+}
+
+gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,
+                                            GError **error)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(IS_AND_OP(conjunction), FALSE);
+  GError *compile_error = nullptr;
+  if (!wse_content_filter_compile(entry, &compile_error)) {
+    g_propagate_error(error, compile_error);
+    return FALSE;
+  }
+  and_op_add(conjunction, entry->compiled);
+  return TRUE;
 }

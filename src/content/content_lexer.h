@@ -1,0 +1,30 @@
+/* The ItemFilter lexer: one instance per parse, bound to that parse's context.
+ *
+ * Positions are 0-based byte offsets of a token's first character in the text; skipped white
+ * space counts, and the end of input is at the text's length.
+ */
+#ifndef WSE_CONTENT_CONTENT_LEXER_H
+#define WSE_CONTENT_CONTENT_LEXER_H
+
+#include <glib.h>
+
+G_BEGIN_DECLS
+
+typedef struct _WseContentParseContext WseContentParseContext;
+typedef struct _WseContentLexer WseContentLexer;
+
+/* A new instance that registers the strings it delivers in context. */
+WseContentLexer *wse_content_lexer_new(WseContentParseContext *context);
+/* Copies text (NUL-terminated) as the whole input; call once per instance. */
+void wse_content_lexer_scan_string(WseContentLexer *lexer, const char *text);
+/* The code of the next token (0 at the end of input). A quoted string, and a string cut off by a
+ * line feed, store their registered copy into *token_value; other tokens leave it untouched. */
+int wse_content_lexer_next_token(WseContentLexer *lexer, char **token_value);
+/* Offset of the token delivered last. */
+int wse_content_lexer_token_position(const WseContentLexer *lexer);
+/* Releases the copy of the text and the instance. */
+void wse_content_lexer_free(WseContentLexer *lexer);
+
+G_END_DECLS
+
+#endif

@@ -1,0 +1,58 @@
+/* Parsing ItemFilter texts into expression trees.
+ *
+ * Everything a parse creates is recorded in its context until the grammar hands it on, so a
+ * failed parse can release it all in one place.
+ */
+#ifndef WSE_CONTENT_CONTENT_PARSE_H
+#define WSE_CONTENT_CONTENT_PARSE_H
+
+#include "content/content_lexer.h"
+#include "expression/expression.h"
+
+G_BEGIN_DECLS
+
+struct _WseContentParseContext {
+  WseContentLexer *lexer;
+  GSList *strings;      /* registered strings not yet consumed by a rule; owned */
+  GSList *nodes;        /* one reference each that the parse still owns (the list adds none) */
+  char **error_message; /* receives the one message of a failed parse */
+  Expression *result;   /* the finished tree, one reference */
+};
+
+/* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message. */
+Expression *wse_content_filter_parse(const char *text, char **error_message);
+
+/* Registers a copy of text in the context and returns it (the context owns it). */
+char *wse_content_parse_register_string(WseContentParseContext *context, const char *text);
+/* Releases what the context still owns: strings, nodes and result; the lists end up empty. */
+void wse_content_parse_context_clear(WseContentParseContext *context);
+/* Registered strings alive in all contexts together: for leak checks. */
+int wse_content_parse_live_strings(void);
+
+/* Merges the comparisons of one item test: a comparison on the name and one on the value
+ * combine into one key/value test, conflicting ones into FalseConst. key, value and name_space
+ * are the surrounding conjunction's fields (each may be NULL). node is not changed; the result
+ * is a new reference and shares node's unchanged parts. */
+Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
+                                const char *name_space);
+
+/* The grammar's actions. Operands are nodes registered in context; each helper takes them over
+ * and registers (and returns) the node it makes. */
+Expression *wse_content_parse_or(WseContentParseContext *context, Expression *left,
+                                 Expression *right);
+Expression *wse_content_parse_and(WseContentParseContext *context, Expression *left,
+                                  Expression *right);
+Expression *wse_content_parse_not(WseContentParseContext *context, Expression *operand);
+Expression *wse_content_parse_item_test(WseContentParseContext *context, Expression *predicate);
+Expression *wse_content_parse_element_item(WseContentParseContext *context, Expression *predicate);
+/* Comparisons consume their registered string. */
+Expression *wse_content_parse_name(WseContentParseContext *context, char *string);
+Expression *wse_content_parse_value(WseContentParseContext *context, char *string);
+/* Moves the finished tree to result. */
+void wse_content_parse_finish(WseContentParseContext *context, Expression *tree);
+/* Stores "around character N: message" unless a message is stored already. */
+void wse_content_parse_error(WseContentParseContext *context, const char *message);
+
+G_END_DECLS
+
+#endif

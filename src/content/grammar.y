@@ -1,0 +1,124 @@
+/* ItemFilter grammar: a boolean combination of item tests boolean(//SimpleItem[predicate]),
+ * whose predicate is a boolean combination of @Name="..." and @Value="..." comparisons.
+ *
+ * Every node an action makes is registered in the parse context until a later action takes it
+ * over, so a failed parse releases everything through the context (no %destructor needed).
+ */
+%define api.pure full
+%define api.prefix {wse_content_yy}
+%define api.token.prefix {WSE_CONTENT_TOKEN_}
+%define parse.error verbose
+%define api.header.include {"content/grammar.h"}
+%expect 0
+
+%parse-param {WseContentParseContext *context}
+%lex-param {WseContentParseContext *context}
+
+%code requires {
+#include "content/content_lexer.h"
+#include "expression/expression.h"
+}
+
+%code {
+#include "content/content_parse.h"
+
+/* Room for ordinary filters comes with the parse; deep nesting grows the stacks up to a fixed
+ * bound, past which the parse fails with "memory exhausted". */
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
+static int wse_content_yylex(WSE_CONTENT_YYSTYPE *value, WseContentParseContext *context)
+{
+  return wse_content_lexer_next_token(context->lexer, &value->string);
+}
+
+static void wse_content_yyerror(WseContentParseContext *context, const char *message)
+{
+  wse_content_parse_error(context, message);
+}
+}
+
+%union {
+  char *string;
+  Expression *node;
+}
+
+/* Codes and printed names are part of the language's messages; the end token keeps the
+ * traditional name "$end" that newer generators would otherwise replace. */
+%token END 0 "$end"
+%token BOOLEAN 258 "boolean"
+%token AND 259 "and"
+%token OR 260 "or"
+%token NOT 261 "not"
+%token EQUALS 262 "="
+%token LEFT_PAREN 263 "("
+%token RIGHT_PAREN 264 ")"
+%token <string> STRING 265
+%token SIMPLE_ITEM 266 "//SimpleItem"
+%token ELEMENT_ITEM 267 "//ElementItem"
+%token NAME 268 "@Name"
+%token VALUE 269 "@Value"
+%token LEFT_BRACKET 270 "["
+%token RIGHT_BRACKET 271 "]"
+%token FAIL_TO_MATCH_TOKEN 272
+
+%type <node> filter_expression and_filter_expression primary_filter_expression bool_expr
+%type <node> path_expr node_test attr_expr and_attr_expr primary_attr_expr attr_comp
+
+%%
+
+start:
+  filter_expression { wse_content_parse_finish(context, $1); }
+;
+
+filter_expression:
+  and_filter_expression
+| filter_expression "or" and_filter_expression { $$ = wse_content_parse_or(context, $1, $3); }
+;
+
+and_filter_expression:
+  primary_filter_expression
+| and_filter_expression "and" primary_filter_expression { $$ = wse_content_parse_and(context, $1, $3); }
+;
+
+primary_filter_expression:
+  bool_expr
+| "not" "(" filter_expression ")" { $$ = wse_content_parse_not(context, $3); }
+| "(" filter_expression ")" { $$ = $2; }
+;
+
+bool_expr:
+  "boolean" "(" path_expr ")" { $$ = $3; }
+;
+
+path_expr:
+  "//SimpleItem" node_test { $$ = $2; }
+| "//ElementItem" node_test { $$ = wse_content_parse_element_item(context, $2); }
+;
+
+node_test:
+  "[" attr_expr "]" { $$ = wse_content_parse_item_test(context, $2); }
+;
+
+attr_expr:
+  and_attr_expr
+| attr_expr "or" and_attr_expr { $$ = wse_content_parse_or(context, $1, $3); }
+;
+
+and_attr_expr:
+  primary_attr_expr
+| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_and(context, $1, $3); }
+;
+
+primary_attr_expr:
+  attr_comp
+| "not" "(" attr_expr ")" { $$ = wse_content_parse_not(context, $3); }
+| "(" attr_expr ")" { $$ = $2; }
+;
+
+attr_comp:
+  "@Name" "=" STRING { $$ = wse_content_parse_name(context, $3); }
+| "@Value" "=" STRING { $$ = wse_content_parse_value(context, $3); }
+;
+
+%%
