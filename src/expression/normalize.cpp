@@ -73,6 +73,72 @@ Expression *single_literal(Expression *literal)
 
 } // namespace
 
+namespace {
+
+// Sizes of a subtree's normal form and of its negation's, capped.
+struct PolarSize {
+  ExpressionDnfSize positive;
+  ExpressionDnfSize negative;
+};
+
+class SizeCounter {
+public:
+  SizeCounter(guint64 max_disjuncts, guint64 max_tests)
+      : max_disjuncts_(max_disjuncts + 1), max_tests_(max_tests + 1)
+  {
+  }
+
+  PolarSize count(Expression *node)
+  {
+    if (expression_is_literal(node))
+      return {{1, 1}, {1, 1}};
+    if (IS_NOT_OP(node)) {
+      PolarSize child = count(not_op_get_child(node));
+      return {child.negative, child.positive};
+    }
+    if (IS_AND_OP(node) || IS_OR_OP(node)) {
+      // A conjunction multiplies its children's disjuncts; a disjunction adds them. Negation
+      // swaps the two.
+      const bool is_and = IS_AND_OP(node);
+      ExpressionDnfSize product = {1, 0};
+      ExpressionDnfSize sum = {0, 0};
+      for (GSList *l = children(node); l != nullptr; l = l->next) {
+        PolarSize child = count(static_cast<Expression *>(l->data));
+        const ExpressionDnfSize &multiplied = is_and ? child.positive : child.negative;
+        const ExpressionDnfSize &added = is_and ? child.negative : child.positive;
+        // Every test of the product so far meets every disjunct of the child, and back.
+        product.tests = add(mul(product.tests, multiplied.disjuncts, max_tests_),
+                            mul(multiplied.tests, product.disjuncts, max_tests_), max_tests_);
+        product.disjuncts = mul(product.disjuncts, multiplied.disjuncts, max_disjuncts_);
+        sum.disjuncts = add(sum.disjuncts, added.disjuncts, max_disjuncts_);
+        sum.tests = add(sum.tests, added.tests, max_tests_);
+      }
+      return is_and ? PolarSize{product, sum} : PolarSize{sum, product};
+    }
+    return {{0, 0}, {0, 0}};
+  }
+
+private:
+  static guint64 add(guint64 a, guint64 b, guint64 cap) { return MIN(a + b, cap); }
+  static guint64 mul(guint64 a, guint64 b, guint64 cap)
+  {
+    if (a == 0 || b == 0)
+      return 0;
+    return a > cap / b ? cap : MIN(a * b, cap);
+  }
+
+  guint64 max_disjuncts_;
+  guint64 max_tests_;
+};
+
+} // namespace
+
+ExpressionDnfSize expression_dnf_size(Expression *self, guint64 max_disjuncts, guint64 max_tests)
+{
+  g_return_val_if_fail(IS_EXPRESSION(self), (ExpressionDnfSize{0, 0}));
+  return SizeCounter(max_disjuncts, max_tests).count(self).positive;
+}
+
 gboolean expression_is_literal(Expression *self)
 {
   return self != nullptr && (IS_EQUAL_OP(self) || IS_NOT_EQUAL_OP(self) || IS_FALSE_CONST(self) ||

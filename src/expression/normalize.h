@@ -22,6 +22,16 @@ Expression *expression_negate(Expression *self);
 gboolean expression_is_literal(Expression *self);
 gboolean expression_is_conjunction(Expression *self);
 
+/* The size of what expression_to_dnf would build, without building it: the number of
+ * disjuncts and the number of tests (constants included) in all of them. Counts stop growing
+ * past their caps, so any tree can be measured. */
+typedef struct {
+  guint64 disjuncts;
+  guint64 tests;
+} ExpressionDnfSize;
+
+ExpressionDnfSize expression_dnf_size(Expression *self, guint64 max_disjuncts, guint64 max_tests);
+
 G_END_DECLS
 
 #endif

@@ -236,4 +236,37 @@ TEST_F(NormalFormSharing, RandomTreesAgreeWithTheirNormalForm)
   }
 }
 
+TEST_F(NormalFormSharing, SizeIsMeasuredWithoutBuilding)
+{
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    Node tree = Node::take(random_tree(rng, 4));
+    Node dnf = Node::take(expression_to_dnf(tree.get()));
+    guint64 disjuncts = 0, tests = 0;
+    for (GSList *d = or_op_get_children(dnf.get()); d != nullptr; d = d->next, ++disjuncts)
+      tests += g_slist_length(and_op_get_children(static_cast<Expression *>(d->data)));
+    ExpressionDnfSize size = expression_dnf_size(tree.get(), 1u << 20, 1u << 20);
+    wse::GCharPtr text(expression_to_string(tree.get()));
+    ASSERT_EQ(size.disjuncts, disjuncts) << text.get();
+    ASSERT_EQ(size.tests, tests) << text.get();
+  }
+}
+
+TEST_F(NormalFormSharing, SizeStopsAtItsCaps)
+{
+  // and(or(a, b), ..., or(a, b)) 64 times: 2^64 disjuncts would overflow without the caps.
+  wse_test::TreeBuilder trees;
+  Node pair = Node::take(trees.parse("or(a, b)"));
+  Node product = Node::take(and_op_new(nullptr));
+  for (int i = 0; i < 64; ++i)
+    and_op_add(product.get(), pair.get());
+  ExpressionDnfSize size = expression_dnf_size(product.get(), 4096, 65536);
+  EXPECT_EQ(size.disjuncts, 4097u);
+  EXPECT_EQ(size.tests, 65537u);
+  Node negated = Node::take(not_op_new(product.get()));
+  size = expression_dnf_size(negated.get(), 4096, 65536);
+  EXPECT_EQ(size.disjuncts, 64u); // or of 64 and(!a, !b)
+  EXPECT_EQ(size.tests, 128u);
+}
+
 } // namespace

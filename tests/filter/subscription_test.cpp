@@ -1,0 +1,244 @@
+// Whole filters to subscription expressions: the call sequences and the handing on of errors.
+#include "content/content_filter.h"
+#include "filter/filter.h"
+#include "filter/filter_support.h"
+#include "support/node_count.h"
+#include "topic/topic_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using wse_test::calls;
+using wse_test::convert;
+using wse_test::Subscription;
+
+const char *const concrete_set = WSE_DIALECT_CONCRETE_SET;
+const char *const item_filter = WSE_DIALECT_ITEM_FILTER;
+
+struct CallCase {
+  const char *name;
+  std::vector<const char *> topics;   // ConcreteSet, client prefixes tns1 and tnsvimo
+  std::vector<const char *> contents; // ItemFilter
+  const char *expected;
+};
+
+class CallSequence : public wse_test::NodeLeakCheck,
+                     public testing::WithParamInterface<CallCase> {};
+
+TEST_P(CallSequence, IsTheContract)
+{
+  WseFilter *filter = wse_filter_new();
+  for (const char *topic : GetParam().topics)
+    wse_filter_add_topic_expression(filter, "tns1", "tnsvimo", concrete_set, topic);
+  for (const char *content : GetParam().contents)
+    wse_filter_add_message_content(filter, item_filter, content);
+  EXPECT_EQ(convert(filter), GetParam().expected);
+  wse_filter_free(filter);
+}
+
+const CallCase call_cases[] = {
+    {"NoEntries", {}, {}, ""},
+    {"TwoLevels",
+     {"tns1:A/B"},
+     {},
+     "add_key_value(topic0, A); set_name_space(topic0, tns1); add_key_value(topic1, B); "
+     "set_name_space(topic1, tns1); add_not_key(topic2)"},
+    {"Descendants", {"tns1:A//."}, {}, "add_key_value(topic0, A); set_name_space(topic0, tns1)"},
+    {"Alternatives",
+     {"tns1:A|tnsvimo:B"},
+     {},
+     "add_key_value(topic0, A); set_name_space(topic0, tns1); add_not_key(topic1); or; "
+     "add_key_value(topic0, B); set_name_space(topic0, tnsvimo); add_not_key(topic1)"},
+    {"AllTopics", {"//."}, {}, ""},
+    {"TopicAndContent",
+     {"tns1:A"},
+     {"boolean(//SimpleItem[@Name=\"x\" and @Value=\"1\"])"},
+     "add_key_value(x, 1); add_key_value(topic0, A); set_name_space(topic0, tns1); "
+     "add_not_key(topic1)"},
+    {"TwoTopicsOneAlternative",
+     {"tns1:A", "tns1:B"},
+     {},
+     "add_not_key(topic1); add_key_value(topic0, A); set_name_space(topic0, tns1); "
+     "add_key_value(topic0, B); set_name_space(topic0, tns1); add_not_key(topic1)"},
+    {"ValueOnly", {}, {"boolean(//SimpleItem[@Value=\"1\"])"}, "add_value(1)"},
+    {"NameOnly", {}, {"boolean(//SimpleItem[@Name=\"x\"])"}, "add_key(x)"},
+    {"Negations",
+     {},
+     {"not(boolean(//SimpleItem[@Name=\"x\" and @Value=\"1\"])) and "
+      "not(boolean(//SimpleItem[@Name=\"y\"])) and not(boolean(//SimpleItem[@Value=\"2\"]))"},
+     "add_key_not_value(x, 1); add_not_key(y); add_not_value(2)"},
+    {"ContentOr",
+     {},
+     {"boolean(//SimpleItem[@Name=\"x\"]) or boolean(//SimpleItem[@Value=\"2\"])"},
+     "add_key(x); or; add_value(2)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallSequence, testing::ValuesIn(call_cases),
+                         [](const testing::TestParamInfo<CallCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+class FilterConversion : public wse_test::NodeLeakCheck {};
+
+TEST_F(FilterConversion, ConcreteDialectAndVendorWord)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_topic_expression(filter, "a", "b", WSE_DIALECT_CONCRETE, "a:Device/b:IO");
+  EXPECT_EQ(convert(filter), "add_key_value(topic0, Device); set_name_space(topic0, tns1); "
+                             "add_key_value(topic1, IO); set_name_space(topic1, tnsvimo); "
+                             "add_not_key(topic2)");
+}
+
+TEST_F(FilterConversion, MatchingNothingIsAnErrorAlsoWhenValidating)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_message_content(filter, item_filter, "boolean(//ElementItem[@Name=\"x\"])");
+  auto *sentinel = reinterpret_cast<SubscribeExpression *>(0x1);
+  SubscribeExpression *made = sentinel;
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_filter_to_subscription(filter, &made, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(g_error_matches(error, WSE_ERROR, WSE_ERROR_NO_MATCH));
+  EXPECT_STREQ(error->message, "specified filter does not match anything");
+  EXPECT_EQ(made, sentinel);
+  g_clear_error(&error);
+
+  EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+  EXPECT_TRUE(g_error_matches(error, WSE_ERROR, WSE_ERROR_NO_MATCH));
+  g_clear_error(&error);
+  EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, nullptr));
+}
+
+TEST_F(FilterConversion, ValidationOfAnEmptyFilter)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  EXPECT_TRUE(wse_filter_to_subscription(filter, nullptr, nullptr));
+  SubscribeExpression *made = nullptr;
+  ASSERT_TRUE(wse_filter_to_subscription(filter, &made, nullptr));
+  Subscription owned(made);
+  EXPECT_EQ(calls(made), "");
+}
+
+TEST_F(FilterConversion, FirstFailingEntryStopsTheConversion)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, "tns1:A");
+  wse_filter_add_topic_expression(filter, "tns1", nullptr, "urn:unknown", "tns1:B");
+  wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, "tns1:C");
+  wse_filter_add_message_content(filter, item_filter, "boolean(//SimpleItem[@Name=\"x\"])");
+
+  auto *sentinel = reinterpret_cast<SubscribeExpression *>(0x1);
+  SubscribeExpression *made = sentinel;
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_filter_to_subscription(filter, &made, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(g_error_matches(error, WSE_ERROR, WSE_ERROR_TOPIC_DIALECT));
+  EXPECT_STREQ(error->message, "topic expression dialect 'urn:unknown' not supported");
+  EXPECT_EQ(made, sentinel);
+  g_clear_error(&error);
+
+  auto entry = [&](int i) {
+    return static_cast<WseTopicFilter *>(g_slist_nth_data(filter->topic_filters, i));
+  };
+  EXPECT_NE(entry(0)->compiled, nullptr);
+  EXPECT_EQ(entry(1)->compiled, nullptr);
+  EXPECT_EQ(entry(2)->compiled, nullptr);
+  EXPECT_EQ(static_cast<WseContentFilter *>(filter->content_filters->data)->compiled, nullptr);
+}
+
+TEST_F(FilterConversion, ContentErrorsReachTheCallerUnchanged)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_message_content(filter, item_filter, "boolean(//SimpleItem[@Name=\"x\"])");
+  wse_filter_add_message_content(filter, item_filter, "boolean(//SimpleItem)");
+  wse_filter_add_message_content(filter, "urn:other", "boolean(//SimpleItem[@Name=\"x\"])");
+
+  // The message of the failing entry compiled on its own.
+  WseContentFilter *alone = wse_content_filter_new(item_filter, "boolean(//SimpleItem)");
+  GError *expected = nullptr;
+  ASSERT_FALSE(wse_content_filter_compile(alone, &expected));
+  wse_content_filter_free(alone);
+
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain, expected->domain);
+  EXPECT_EQ(error->code, WSE_ERROR_CONTENT_PARSE);
+  EXPECT_STREQ(error->message, expected->message);
+  g_error_free(expected);
+  g_error_free(error);
+}
+
+TEST_F(FilterConversion, SecondConversionReusesCompiledEntries)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, "tns1:A|tns1:B");
+  wse_filter_add_message_content(filter, item_filter, "boolean(//SimpleItem[@Name=\"x\"])");
+
+  SubscribeExpression *first = nullptr;
+  ASSERT_TRUE(wse_filter_to_subscription(filter, &first, nullptr));
+  Subscription first_owned(first);
+  Expression *topic_tree = static_cast<WseTopicFilter *>(filter->topic_filters->data)->compiled;
+  Expression *content_tree =
+      static_cast<WseContentFilter *>(filter->content_filters->data)->compiled;
+  ASSERT_NE(topic_tree, nullptr);
+  ASSERT_NE(content_tree, nullptr);
+
+  SubscribeExpression *second = nullptr;
+  ASSERT_TRUE(wse_filter_to_subscription(filter, &second, nullptr));
+  Subscription second_owned(second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(calls(first), calls(second));
+  EXPECT_EQ(static_cast<WseTopicFilter *>(filter->topic_filters->data)->compiled, topic_tree);
+  EXPECT_EQ(static_cast<WseContentFilter *>(filter->content_filters->data)->compiled, content_tree);
+}
+
+// Content text: n two-way disjunctions in one conjunction, then extra single item tests.
+std::string product_of_pairs(int pairs, int singles)
+{
+  std::string text;
+  for (int i = 0; i < pairs + singles; ++i) {
+    if (i > 0)
+      text += " and ";
+    if (i < pairs)
+      text += "(boolean(//SimpleItem[@Name=\"a\"]) or boolean(//SimpleItem[@Name=\"b\"]))";
+    else
+      text += "boolean(//SimpleItem[@Value=\"v\"])";
+  }
+  return text;
+}
+
+std::string convert_content(const std::string &text, bool validate_only = false)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_message_content(filter, item_filter, text.c_str());
+  if (!validate_only)
+    return convert(filter);
+  GError *error = nullptr;
+  if (wse_filter_to_subscription(filter, nullptr, &error))
+    return "valid";
+  std::string out = "error " + std::to_string(error->code) + ": " + error->message;
+  g_error_free(error);
+  return out;
+}
+
+TEST_F(FilterConversion, NormalFormIsBounded)
+{
+  const std::string too_complex = "error 5: specified filter is too complex";
+  EXPECT_EQ(convert_content(product_of_pairs(40, 0)), too_complex);
+  EXPECT_EQ(convert_content(product_of_pairs(40, 0), true), too_complex);
+  EXPECT_EQ(convert_content(product_of_pairs(13, 0)), too_complex);   // 8192 disjuncts
+  EXPECT_EQ(convert_content(product_of_pairs(12, 5)), too_complex);   // 4096 x 17 tests
+  EXPECT_EQ(convert_content(product_of_pairs(12, 4), true), "valid"); // 4096 x 16 tests
+
+  // Under the bounds nothing changes: the calls of a small product come out as before.
+  EXPECT_EQ(convert_content(product_of_pairs(2, 0)),
+            "add_key(a); add_key(a); or; add_key(a); add_key(b); or; add_key(b); add_key(a); or; "
+            "add_key(b); add_key(b)");
+}
+
+} // namespace
