@@ -14,16 +14,16 @@ struct EventFree {
 };
 using EventPtr = std::unique_ptr<Event, EventFree>;
 
-struct ItemSpec {
+struct HostItem {
   const char *key;
   const char *value;
   const char *name_space;
 };
 
-inline EventPtr make_event(std::initializer_list<ItemSpec> items)
+inline EventPtr make_event(std::initializer_list<HostItem> items)
 {
   EventPtr event(event_new());
-  for (const ItemSpec &item : items)
+  for (const HostItem &item : items)
     event_add_item(event.get(), item.key, item.value, item.name_space);
   return event;
 }
