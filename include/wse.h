@@ -6,8 +6,13 @@
  * - String arguments stay the caller's; the library keeps copies of what it needs.
  * - A function that can fail returns a gboolean (TRUE on success) and takes a GError **error as
  *   its last argument, which may be NULL to discard the error. Errors are in the WSE_ERROR domain.
- * - Object arguments (filters, serializers, events, notifications) must not be NULL.
+ * - Object arguments (filters, serializers, events, notifications) must not be NULL. Passing
+ *   NULL where it is not allowed is a programming error, which g_return_if_fail() checks report
+ *   as a critical warning.
  * - A filter or serializer is used by one thread at a time; different ones are independent.
+ *
+ * Filter text comes from remote clients and is treated as untrusted input: every malformed or
+ * unsupported filter is reported as a GError.
  */
 #ifndef WSE_H
 #define WSE_H
@@ -54,6 +59,9 @@ typedef enum {
 /**
  * wse_error_quark:
  *
+ * The error domain of the library, registered on first use. Use #WSE_ERROR rather than calling
+ * this directly.
+ *
  * Returns: the quark of the #WSE_ERROR domain, "ws-event-error-quark".
  */
 WSE_API GQuark wse_error_quark(void);
@@ -69,29 +77,43 @@ typedef struct _WseFilter WseFilter;
 /**
  * wse_filter_new:
  *
- * Returns: (transfer full): a new, empty filter; free it with wse_filter_free().
+ * Creates the filter of one subscribe request, to be filled with
+ * wse_filter_add_topic_expression() and wse_filter_add_message_content() and then converted. An
+ * empty filter converts into a subscription that matches every event.
+ *
+ * Returns: (transfer full): a new, empty filter; free it with wse_filter_free(), or declare it
+ *   g_autoptr(WseFilter).
  */
 WSE_API WseFilter *wse_filter_new(void);
 
 /**
  * wse_filter_free:
- * @filter: a filter
+ * @filter: (transfer full): a filter
  *
- * Releases the filter with all its entries and their compiled trees.
+ * Releases the filter with all its entries and their compiled trees. Subscription expressions
+ * made from it are independent of it and stay valid.
  */
 WSE_API void wse_filter_free(WseFilter *filter);
 
 /**
  * wse_filter_add_topic_expression:
  * @filter: a filter
- * @onvif_prefix: (nullable): the prefix the request binds to the ONVIF topic name space
- * @vimo_prefix: (nullable): the prefix the request binds to the vendor's topic name space
- * @dialect: (nullable): the topic expression dialect URI
- * @expression: the topic expression text
+ * @onvif_prefix: (nullable): the prefix the request binds, where the TopicExpression element
+ *   stands, to the ONVIF topic name space "http://www.onvif.org/ver10/topics" (usually "tns1"),
+ *   or %NULL when it binds none
+ * @vimo_prefix: (nullable): the prefix the request binds to the vendor's topic name space, or
+ *   %NULL when it binds none; without it, only the first level of a path may carry a prefix
+ * @dialect: (nullable): the TopicExpression's Dialect URI: the ONVIF ConcreteSet
+ *   ("http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet") or the WS-Topics Concrete
+ *   ("http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete") dialect, compared exactly
+ * @expression: the topic expression text, such as "tns1:Device/Trigger//.|tns1:VideoSource"; it
+ *   must hold no white space, so trim what the XML element has around it
  *
  * Appends a topic expression to @filter, with the two prefixes rewritten into the library's
- * name-space words. Nothing is validated here: a bad dialect or expression is reported by the
- * conversions.
+ * name-space words; the strings are copied. Nothing is validated here: a bad dialect or
+ * expression is reported by the conversions (wse_filter_to_subscription(),
+ * wse_filter_to_url_params()) as %WSE_ERROR_TOPIC_DIALECT or %WSE_ERROR_TOPIC_PARSE. All topic
+ * expressions and message content filters of a filter must hold at once.
  */
 WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
                                              const char *vimo_prefix, const char *dialect,
@@ -100,10 +122,17 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
 /**
  * wse_filter_add_message_content:
  * @filter: a filter
- * @dialect: the message content filter dialect URI
- * @text: the message content filter text
+ * @dialect: the MessageContent's Dialect URI: the ONVIF ItemFilter dialect
+ *   ("http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter"), or the URL-encoded
+ *   ItemFilter dialect of the build (CMake cache variable WSE_URLENCODED_DIALECT), compared
+ *   exactly
+ * @text: the message content filter text, such as
+ *   "boolean(//SimpleItem[@Name=\"Source\" and @Value=\"1\"])"; white space between its tokens
+ *   is allowed
  *
- * Appends a message content filter to @filter unchanged. Nothing is validated here.
+ * Appends a message content filter to @filter; the strings are copied unchanged. Nothing is
+ * validated here: a bad dialect or text is reported by the conversions as
+ * %WSE_ERROR_CONTENT_DIALECT or %WSE_ERROR_CONTENT_PARSE.
  */
 WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                             const char *text);
@@ -111,16 +140,25 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
 /**
  * wse_filter_to_subscription:
  * @filter: a filter
- * @subscription: (out) (optional): location for the new subscription expression, or %NULL to
- *   validate the filter only (then no platform call is made)
- * @error: (nullable): return location for a #GError
+ * @subscription: (out) (optional) (transfer full): location for the new subscription
+ *   expression, or %NULL to validate the filter only (then no platform call is made)
+ * @error: (nullable): return location for a #GError, or %NULL
  *
  * Converts @filter into one platform subscription expression: all entries must hold at once,
- * each alternative of the expression is one way for them to hold. Entries are compiled on first
- * use and stay compiled.
+ * each alternative of the expression is one way for them to hold. Topic level conditions get
+ * the platform prefixes "tns1" (ONVIF) and "tnsvimo" (vendor) as their name spaces, whatever
+ * prefixes the request used. Entries are compiled on first use and stay compiled, so a second
+ * conversion of the same filter parses nothing again.
  *
- * Returns: %TRUE on success, with a new subscription expression (transfer full) stored in
- *   @subscription when given; %FALSE with @error set and nothing stored otherwise.
+ * Errors, in the #WSE_ERROR domain, from the first entry that fails (topic entries first, in
+ * the order added): %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE,
+ * %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE; then %WSE_ERROR_TOO_COMPLEX when the
+ * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
+ *
+ * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
+ *   given, which the caller owns (without conditions when the filter matches every event, as
+ *   an empty filter does);
+ *   %FALSE with @error set and nothing stored otherwise.
  */
 WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
                                             GError **error);
@@ -128,10 +166,19 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
 /**
  * wse_filter_to_url_params:
  * @filter: a filter
- * @url_params: (out): location for the new text, released with g_free()
- * @error: (nullable): return location for a #GError
+ * @url_params: (out) (transfer full): location for the new text, released with g_free()
+ * @error: (nullable): return location for a #GError, or %NULL
  *
- * Writes @filter as the URL parameters "eventtopic=" and "eventcontent=".
+ * Writes @filter as the URL parameters "eventtopic=" and "eventcontent=", joined by "&", for
+ * example "eventtopic=onvif:Device/Trigger//.&eventcontent=boolean%28...". Topic expressions
+ * are written with the prefixes "onvif" and "vimo" and separated by ","; message content
+ * filters are URL-encoded and joined by " and " (each in parentheses when there are several).
+ * An empty filter gives "eventtopic=".
+ * wse_url_params_to_subscription() reads the two values back.
+ *
+ * Errors: the compilation errors of the entries (%WSE_ERROR_TOPIC_DIALECT,
+ * %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE); a filter that
+ * matches nothing is written like any other.
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.
@@ -140,34 +187,51 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, 
 
 /**
  * wse_url_params_to_subscription:
- * @topic_value: (nullable): the value of the "eventtopic=" parameter
- * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded
- * @subscription: (out) (optional): location for the new subscription expression, or %NULL to
- *   validate only
- * @error: (nullable): return location for a #GError
+ * @topic_value: (nullable): the value of the "eventtopic=" parameter, used as it is: topic
+ *   expressions separated by ",", in the ConcreteSet dialect with the prefixes "onvif" and
+ *   "vimo"; %NULL when the parameter is absent
+ * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded;
+ *   %NULL when the parameter is absent
+ * @subscription: (out) (optional) (transfer full): location for the new subscription
+ *   expression, or %NULL to validate only
+ * @error: (nullable): return location for a #GError, or %NULL
  *
  * Makes a subscription expression from the two URL parameter values, as
- * wse_filter_to_subscription() does for the filter they describe.
+ * wse_filter_to_subscription() does for the filter they describe. The caller splits the query
+ * at "&" and removes the parameter names. With both values %NULL the subscription matches every
+ * event.
  *
- * Returns: %TRUE on success; %FALSE with @error set and nothing stored otherwise.
+ * Errors: those of wse_filter_to_subscription(); an empty piece between or after "," is a
+ * %WSE_ERROR_TOPIC_PARSE.
+ *
+ * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
+ *   given, which the caller owns; %FALSE with @error set and nothing stored otherwise.
  */
 WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
                                                 SubscribeExpression **subscription, GError **error);
 
 /**
  * wse_event_get_topic:
- * @event: a platform event
+ * @event: (transfer none): a platform event, which stays the caller's
+ *
+ * Builds the topic of an outgoing notification message from the event's items topic0,
+ * topic1, ... (up to the first missing level), writing a level's name space as a prefix
+ * where it changes from the level above.
  *
  * Returns: (transfer full): the topic of @event in WS-Topics form, such as
- *   "tns1:Device/Trigger/Relay"; "" when it has no topic level.
+ *   "tns1:Device/Trigger/Relay"; "" when it has no topic level. Free it with g_free().
  */
 WSE_API char *wse_event_get_topic(Event *event);
 
 /**
  * wse_notification_get_topic:
- * @notification: a platform notification
+ * @notification: (transfer none): a platform notification, which stays the caller's
  *
- * Returns: (transfer full): the topic of @notification, as wse_event_get_topic() builds it.
+ * Builds the topic of @notification from its topic level items, as wse_event_get_topic() does
+ * for an event.
+ *
+ * Returns: (transfer full): the topic of @notification; "" when it has no topic level. Free it
+ *   with g_free().
  */
 WSE_API char *wse_notification_get_topic(Notification *notification);
 
@@ -175,10 +239,12 @@ WSE_API char *wse_notification_get_topic(Notification *notification);
  * wse_event_get_producer_reference:
  *
  * Builds the producer reference URI "uri://<id>/ProducerReference" from the device's discovery
- * UUID file.
+ * UUID file (CMake cache variable WSE_UUID_FILE): <id> is the first word of the file after its
+ * last ":", so "urn:uuid:abc-def" gives "uri://abc-def/ProducerReference". The file is read at
+ * every call.
  *
- * Returns: (transfer full) (nullable): the URI, or %NULL when the file cannot be opened or holds
- *   no word.
+ * Returns: (transfer full) (nullable): the URI, to be freed with g_free(); %NULL when the file
+ *   cannot be opened (silently) or holds no word (logged at critical level).
  */
 WSE_API char *wse_event_get_producer_reference(void);
 
@@ -217,13 +283,18 @@ typedef struct _WseNotificationSerializer WseNotificationSerializer;
 /**
  * wse_event_serializer_new:
  *
- * Returns: (transfer full): a new serializer with no stored event.
+ * Creates a serializer for the property events of one event consumer: it stores a copy of the
+ * last event of every property instance it is shown, to tell new and changed states from
+ * repeated ones.
+ *
+ * Returns: (transfer full): a new serializer with no stored event; free it with
+ *   wse_event_serializer_free().
  */
 WSE_API WseEventSerializer *wse_event_serializer_new(void);
 
 /**
  * wse_event_serializer_free:
- * @serializer: a serializer
+ * @serializer: (transfer full): a serializer
  *
  * Releases every stored copy and the serializer.
  */
@@ -240,11 +311,19 @@ WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serialize
 /**
  * wse_event_serializer_handle_property:
  * @serializer: a serializer
- * @event: a platform event, which stays the caller's
+ * @event: (transfer none): a platform event, which stays the caller's; the serializer stores a
+ *   copy of its own when it keeps the event
  *
- * Decides whether @event must be sent, and updates the stored copies accordingly.
+ * Decides whether @event must be sent, and updates the stored copies accordingly. Two events
+ * belong to the same property instance when they have the same keys, name spaces and item tags,
+ * and the same values of their topic levels and of their source and key items; whether the
+ * state changed is the platform's content comparison. An event tagged "onvif-delete" deletes
+ * its instance.
  *
- * Returns: what the event amounts to.
+ * Returns: %WSE_PROPERTY_INITIALIZED or %WSE_PROPERTY_CHANGED when the event must be sent as a
+ *   new state, %WSE_PROPERTY_DELETED when it deletes a known instance, %WSE_PROPERTY_IGNORE when
+ *   it is internal, repeats the stored state or deletes an unknown instance,
+ *   %WSE_PROPERTY_NOT_PROPERTY when it is no property event. There is no error.
  */
 WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *serializer,
                                                                Event *event);
@@ -252,22 +331,29 @@ WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerialize
 /**
  * wse_event_serializer_remove_from_list:
  * @serializer: a serializer
- * @event: a platform event
+ * @event: (transfer none): a platform event, which stays the caller's
  *
- * Drops the newest stored copy with the global id of @event, if there is one.
+ * Drops the newest stored copy with the global id of @event, if there is one; nothing happens
+ * otherwise.
  */
 WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event);
 
 /**
  * wse_notification_serializer_new:
  *
- * Returns: (transfer full): a new notification serializer.
+ * Creates the counterpart of #WseEventSerializer for platform notifications, which carry their
+ * own verdict, so that it stores nothing.
+ *
+ * Returns: (transfer full): a new notification serializer; free it with
+ *   wse_notification_serializer_free().
  */
 WSE_API WseNotificationSerializer *wse_notification_serializer_new(void);
 
 /**
  * wse_notification_serializer_free:
- * @serializer: a notification serializer
+ * @serializer: (transfer full): a notification serializer
+ *
+ * Releases the serializer.
  */
 WSE_API void wse_notification_serializer_free(WseNotificationSerializer *serializer);
 
@@ -282,10 +368,12 @@ WSE_API void wse_notification_serializer_reset_properties(WseNotificationSeriali
 /**
  * wse_notification_serializer_handle_property:
  * @serializer: a notification serializer
- * @notification: a platform notification
+ * @notification: (transfer none): a platform notification, which stays the caller's
+ *
+ * Decides whether @notification must be sent as the deletion of a property instance.
  *
  * Returns: %WSE_PROPERTY_DELETED for a notification that reports a deletion and is not internal,
- *   %WSE_PROPERTY_IGNORE otherwise.
+ *   %WSE_PROPERTY_IGNORE otherwise. There is no error.
  */
 WSE_API WsePropertyResult wse_notification_serializer_handle_property(
     WseNotificationSerializer *serializer, Notification *notification);
