@@ -44,10 +44,12 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
 
   // An entry without text has nothing to parse: it fails like the empty text.
   char *message = nullptr;
-  Expression *tree = wse_content_filter_parse(entry->text != nullptr ? entry->text : "", &message);
+  gboolean too_deep = FALSE;
+  Expression *tree =
+      wse_content_filter_parse_full(entry->text != nullptr ? entry->text : "", &message, &too_deep);
   wse::GCharPtr owned_message(message);
   if (tree == nullptr) {
-    wse_set_error(error, WSE_ERROR_CONTENT_PARSE, "%s", message);
+    wse_set_error(error, too_deep ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s", message);
     return FALSE;
   }
   entry->compiled = tree;

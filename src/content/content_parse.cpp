@@ -2,6 +2,7 @@
 
 #include "content/grammar.h"
 #include "util/gobject_ptr.h"
+#include "wse_config.h"
 
 #include <utility>
 
@@ -37,6 +38,17 @@ Expression *take_node(WseContentParseContext *context, Expression *node)
   return node;
 }
 
+// A new node over operands of the given depths, unless it would be too deep.
+template <typename Make>
+WseContentTree make_tree(WseContentParseContext *context, guint depth, Make make)
+{
+  if (depth > WSE_MAX_FILTER_DEPTH) {
+    context->too_deep = TRUE;
+    return {nullptr, 0};
+  }
+  return {register_node(context, make()), depth};
+}
+
 } // namespace
 
 char *wse_content_parse_register_string(WseContentParseContext *context, const char *text)
@@ -61,6 +73,12 @@ int wse_content_parse_live_strings(void)
 
 Expression *wse_content_filter_parse(const char *text, char **error_message)
 {
+  return wse_content_filter_parse_full(text, error_message, nullptr);
+}
+
+Expression *wse_content_filter_parse_full(const char *text, char **error_message,
+                                          gboolean *too_deep)
+{
   g_return_val_if_fail(text != nullptr, nullptr);
   g_return_val_if_fail(error_message != nullptr, nullptr);
 
@@ -71,6 +89,11 @@ Expression *wse_content_filter_parse(const char *text, char **error_message)
   const bool accepted = wse_content_yyparse(&context) == 0;
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
+  if (context.too_deep)
+    *error_message = g_strdup("specified filter is too complex");
+  if (too_deep != nullptr)
+    *too_deep = context.too_deep;
+
   Expression *result = accepted ? std::exchange(context.result, nullptr) : nullptr;
   // After acceptance the lists are empty; after a failure this releases all the parse made,
   // including a result stored before trailing tokens were rejected.
@@ -78,55 +101,63 @@ Expression *wse_content_filter_parse(const char *text, char **error_message)
   return result;
 }
 
-Expression *wse_content_parse_or(WseContentParseContext *context, Expression *left,
-                                 Expression *right)
+WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentTree left,
+                                    WseContentTree right)
 {
-  return register_node(
-      context, or_op_new_take(take_node(context, left), take_node(context, right), nullptr));
+  return make_tree(context, 1 + MAX(left.depth, right.depth), [&] {
+    return or_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
+  });
 }
 
-Expression *wse_content_parse_and(WseContentParseContext *context, Expression *left,
-                                  Expression *right)
+WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
+                                     WseContentTree right)
 {
-  return register_node(
-      context, and_op_new_take(take_node(context, left), take_node(context, right), nullptr));
+  return make_tree(context, 1 + MAX(left.depth, right.depth), [&] {
+    return and_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
+  });
 }
 
-Expression *wse_content_parse_not(WseContentParseContext *context, Expression *operand)
+WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand)
 {
-  return register_node(context, not_op_new_take(take_node(context, operand)));
+  return make_tree(context, 1 + operand.depth,
+                   [&] { return not_op_new_take(take_node(context, operand.node)); });
 }
 
-Expression *wse_content_parse_item_test(WseContentParseContext *context, Expression *predicate)
+// The merge may put one conjunction around the predicate's nodes.
+WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
+                                           WseContentTree predicate)
 {
-  auto taken = wse::Ref<Expression>::take(take_node(context, predicate));
-  return register_node(context, wse_item_test_merge(taken.get(), nullptr, nullptr, nullptr));
+  return make_tree(context, 1 + predicate.depth, [&] {
+    auto taken = wse::Ref<Expression>::take(take_node(context, predicate.node));
+    return wse_item_test_merge(taken.get(), nullptr, nullptr, nullptr);
+  });
 }
 
 // An element item is never a simple item with a value: the test matches nothing.
-Expression *wse_content_parse_element_item(WseContentParseContext *context, Expression *predicate)
+WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
+                                              WseContentTree predicate)
 {
-  g_object_unref(take_node(context, predicate));
-  return register_node(context, false_const_new());
+  g_object_unref(take_node(context, predicate.node));
+  return {register_node(context, false_const_new()), 1};
 }
 
-Expression *wse_content_parse_name(WseContentParseContext *context, char *string)
+WseContentTree wse_content_parse_name(WseContentParseContext *context, char *string)
 {
   Expression *node = equal_op_new(string, nullptr, nullptr);
   release_string(context, string);
-  return register_node(context, node);
+  return {register_node(context, node), 1};
 }
 
-Expression *wse_content_parse_value(WseContentParseContext *context, char *string)
+WseContentTree wse_content_parse_value(WseContentParseContext *context, char *string)
 {
   Expression *node = equal_op_new(nullptr, string, nullptr);
   release_string(context, string);
-  return register_node(context, node);
+  return {register_node(context, node), 1};
 }
 
-void wse_content_parse_finish(WseContentParseContext *context, Expression *tree)
+void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree)
 {
-  context->result = take_node(context, tree);
+  context->result = take_node(context, tree.node);
 }
 
 // The parser reports at most once per parse: it has no error recovery, so the first error

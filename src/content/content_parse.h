@@ -17,9 +17,22 @@ struct _WseContentParseContext {
   GSList *nodes;        /* one reference each that the parse still owns (the list adds none) */
   char **error_message; /* receives the one message of a failed parse */
   Expression *result;   /* the finished tree, one reference */
+  gboolean too_deep;    /* the text nests deeper than the parse builds trees */
 };
 
-/* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message. */
+/* A parsed subtree with its depth (a comparison is 1 deep). */
+typedef struct {
+  Expression *node;
+  guint depth;
+} WseContentTree;
+
+/* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
+ * Trees are built at most WSE_MAX_FILTER_DEPTH deep, so that every later walk over them fits on
+ * small thread stacks; a deeper text fails with the message "specified filter is too complex"
+ * and, when too_deep is given, *too_deep set. */
+Expression *wse_content_filter_parse_full(const char *text, char **error_message,
+                                          gboolean *too_deep);
+/* wse_content_filter_parse_full() without telling why a parse failed. */
 Expression *wse_content_filter_parse(const char *text, char **error_message);
 
 /* Registers a copy of text in the context and returns it (the context owns it). */
@@ -37,19 +50,22 @@ Expression *wse_item_test_merge(Expression *node, const char *key, const char *v
                                 const char *name_space);
 
 /* The grammar's actions. Operands are nodes registered in context; each helper takes them over
- * and registers (and returns) the node it makes. */
-Expression *wse_content_parse_or(WseContentParseContext *context, Expression *left,
-                                 Expression *right);
-Expression *wse_content_parse_and(WseContentParseContext *context, Expression *left,
-                                  Expression *right);
-Expression *wse_content_parse_not(WseContentParseContext *context, Expression *operand);
-Expression *wse_content_parse_item_test(WseContentParseContext *context, Expression *predicate);
-Expression *wse_content_parse_element_item(WseContentParseContext *context, Expression *predicate);
+ * and registers (and returns) the node it makes. A node that would be too deep is not made:
+ * the operands stay registered, too_deep is set and the result's node is NULL. */
+WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentTree left,
+                                    WseContentTree right);
+WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
+                                     WseContentTree right);
+WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand);
+WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
+                                           WseContentTree predicate);
+WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
+                                              WseContentTree predicate);
 /* Comparisons consume their registered string. */
-Expression *wse_content_parse_name(WseContentParseContext *context, char *string);
-Expression *wse_content_parse_value(WseContentParseContext *context, char *string);
+WseContentTree wse_content_parse_name(WseContentParseContext *context, char *string);
+WseContentTree wse_content_parse_value(WseContentParseContext *context, char *string);
 /* Moves the finished tree to result. */
-void wse_content_parse_finish(WseContentParseContext *context, Expression *tree);
+void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree);
 /* Stores "around character N: message" unless a message is stored already. */
 void wse_content_parse_error(WseContentParseContext *context, const char *message);
 

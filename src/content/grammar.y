@@ -16,7 +16,7 @@
 
 %code requires {
 #include "content/content_lexer.h"
-#include "expression/expression.h"
+#include "content/content_parse.h"
 }
 
 %code {
@@ -40,7 +40,7 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 
 %union {
   char *string;
-  Expression *node;
+  WseContentTree tree;
 }
 
 /* Codes and printed names are part of the language's messages; the end token keeps the
@@ -62,8 +62,8 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 %token RIGHT_BRACKET 271 "]"
 %token FAIL_TO_MATCH_TOKEN 272
 
-%type <node> filter_expression and_filter_expression primary_filter_expression bool_expr
-%type <node> path_expr node_test attr_expr and_attr_expr primary_attr_expr attr_comp
+%type <tree> filter_expression and_filter_expression primary_filter_expression bool_expr
+%type <tree> path_expr node_test attr_expr and_attr_expr primary_attr_expr attr_comp
 
 %%
 
@@ -73,17 +73,17 @@ start:
 
 filter_expression:
   and_filter_expression
-| filter_expression "or" and_filter_expression { $$ = wse_content_parse_or(context, $1, $3); }
+| filter_expression "or" and_filter_expression { $$ = wse_content_parse_or(context, $1, $3); if (!$$.node) YYABORT; }
 ;
 
 and_filter_expression:
   primary_filter_expression
-| and_filter_expression "and" primary_filter_expression { $$ = wse_content_parse_and(context, $1, $3); }
+| and_filter_expression "and" primary_filter_expression { $$ = wse_content_parse_and(context, $1, $3); if (!$$.node) YYABORT; }
 ;
 
 primary_filter_expression:
   bool_expr
-| "not" "(" filter_expression ")" { $$ = wse_content_parse_not(context, $3); }
+| "not" "(" filter_expression ")" { $$ = wse_content_parse_not(context, $3); if (!$$.node) YYABORT; }
 | "(" filter_expression ")" { $$ = $2; }
 ;
 
@@ -97,22 +97,22 @@ path_expr:
 ;
 
 node_test:
-  "[" attr_expr "]" { $$ = wse_content_parse_item_test(context, $2); }
+  "[" attr_expr "]" { $$ = wse_content_parse_item_test(context, $2); if (!$$.node) YYABORT; }
 ;
 
 attr_expr:
   and_attr_expr
-| attr_expr "or" and_attr_expr { $$ = wse_content_parse_or(context, $1, $3); }
+| attr_expr "or" and_attr_expr { $$ = wse_content_parse_or(context, $1, $3); if (!$$.node) YYABORT; }
 ;
 
 and_attr_expr:
   primary_attr_expr
-| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_and(context, $1, $3); }
+| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_and(context, $1, $3); if (!$$.node) YYABORT; }
 ;
 
 primary_attr_expr:
   attr_comp
-| "not" "(" attr_expr ")" { $$ = wse_content_parse_not(context, $3); }
+| "not" "(" attr_expr ")" { $$ = wse_content_parse_not(context, $3); if (!$$.node) YYABORT; }
 | "(" attr_expr ")" { $$ = $2; }
 ;
 

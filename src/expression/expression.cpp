@@ -1,6 +1,7 @@
 #include "expression/expression.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -151,20 +152,23 @@ void not_equal_op_class_init(gpointer klass, gpointer)
 
 // Connectives. Dispose clears what it releases, so running it twice releases nothing twice.
 
-void children_clear(GSList **children)
+void children_clear(GSList **children, GSList **last)
 {
+  *last = nullptr;
   g_slist_free_full(g_steal_pointer(children), g_object_unref);
 }
 
 void and_op_dispose(GObject *object)
 {
-  children_clear(&reinterpret_cast<AndOp *>(object)->children);
+  auto *op = reinterpret_cast<AndOp *>(object);
+  children_clear(&op->children, &op->last);
   and_op_parent_class->dispose(object);
 }
 
 void or_op_dispose(GObject *object)
 {
-  children_clear(&reinterpret_cast<OrOp *>(object)->children);
+  auto *op = reinterpret_cast<OrOp *>(object);
+  children_clear(&op->children, &op->last);
   or_op_parent_class->dispose(object);
 }
 
@@ -230,20 +234,36 @@ Expression *test_new(GType type, const char *key, const char *value, const char 
   return node;
 }
 
-GSList **children_of(Expression *self)
+// AndOp and OrOp share their layout after the Expression part.
+static_assert(offsetof(AndOp, children) == offsetof(OrOp, children) &&
+                  offsetof(AndOp, last) == offsetof(OrOp, last),
+              "connectives share one layout");
+
+AndOp *connective(Expression *self)
 {
-  if (IS_AND_OP(self))
-    return &reinterpret_cast<AndOp *>(self)->children;
-  return &reinterpret_cast<OrOp *>(self)->children;
+  return reinterpret_cast<AndOp *>(self);
+}
+
+// Appends a list whose references the connective takes over.
+void connective_append(Expression *self, GSList *items)
+{
+  if (items == nullptr)
+    return;
+  AndOp *op = connective(self);
+  if (op->last == nullptr)
+    op->children = items;
+  else
+    op->last->next = items;
+  op->last = g_slist_last(items);
 }
 
 Expression *connective_new_take_valist(GType type, Expression *first, va_list args)
 {
   Expression *node = node_new(type);
-  GSList **children = children_of(node);
+  GSList *taken = nullptr;
   for (Expression *child = first; child != nullptr; child = va_arg(args, Expression *))
-    *children = g_slist_prepend(*children, child);
-  *children = g_slist_reverse(*children);
+    taken = g_slist_prepend(taken, child);
+  connective_append(node, g_slist_reverse(taken));
   return node;
 }
 
@@ -252,8 +272,7 @@ void connective_add_list(Expression *self, GSList *list)
   GSList *added = nullptr;
   for (GSList *l = list; l != nullptr; l = l->next)
     added = g_slist_prepend(added, g_object_ref(l->data));
-  GSList **children = children_of(self);
-  *children = g_slist_concat(*children, g_slist_reverse(added));
+  connective_append(self, g_slist_reverse(added));
 }
 
 } // namespace
@@ -383,16 +402,14 @@ void and_op_add_take(Expression *self, Expression *child)
 {
   g_return_if_fail(IS_AND_OP(self));
   g_return_if_fail(IS_EXPRESSION(child));
-  AndOp *op = reinterpret_cast<AndOp *>(self);
-  op->children = g_slist_append(op->children, child);
+  connective_append(self, g_slist_prepend(nullptr, child));
 }
 
 void or_op_add_take(Expression *self, Expression *child)
 {
   g_return_if_fail(IS_OR_OP(self));
   g_return_if_fail(IS_EXPRESSION(child));
-  OrOp *op = reinterpret_cast<OrOp *>(self);
-  op->children = g_slist_append(op->children, child);
+  connective_append(self, g_slist_prepend(nullptr, child));
 }
 
 void and_op_add(Expression *self, Expression *child)

@@ -50,11 +50,13 @@ typedef struct _NotEqualOp {
 typedef struct _AndOp {
   Expression parent_instance;
   GSList *children;
+  GSList *last; /* last element of children: appending costs the same at any length */
 } AndOp;
 
 typedef struct _OrOp {
   Expression parent_instance;
   GSList *children;
+  GSList *last;
 } OrOp;
 
 typedef struct _NotOp {

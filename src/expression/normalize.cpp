@@ -29,25 +29,39 @@ template <typename Pred> bool all_children(Expression *node, Pred pred)
   return true;
 }
 
+// Calls visit for every child of self in order, descending into children of the same kind as
+// if they were spliced in where they stand. Iterative: chains of one connective are as deep as
+// the text they came from.
+template <typename Visit>
+void for_each_spliced(Expression *self, gboolean (*is_kind)(gconstpointer), Visit visit)
+{
+  std::vector<GSList *> pending = {children(self)};
+  while (!pending.empty()) {
+    GSList *&next = pending.back();
+    if (next == nullptr) {
+      pending.pop_back();
+      continue;
+    }
+    auto *child = static_cast<Expression *>(next->data);
+    next = next->next;
+    if (is_kind(child))
+      pending.push_back(children(child));
+    else
+      visit(child);
+  }
+}
+
 // Splices nested connectives of the same kind into one, depth first.
 Expression *flatten(Expression *self, gboolean (*is_kind)(gconstpointer))
 {
   const bool is_and = IS_AND_OP(self);
   Expression *result = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
-  for (GSList *l = children(self); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    if (is_kind(child)) {
-      Node nested = Node::take(flatten(child, is_kind));
-      if (is_and)
-        and_op_add_list(result, children(nested.get()));
-      else
-        or_op_add_list(result, children(nested.get()));
-    } else if (is_and) {
+  for_each_spliced(self, is_kind, [&](Expression *child) {
+    if (is_and)
       and_op_add(result, child);
-    } else {
+    else
       or_op_add(result, child);
-    }
-  }
+  });
   return result;
 }
 
@@ -230,72 +244,155 @@ Expression *and_op_distribute(Expression *self)
   return result;
 }
 
+namespace {
+
+// expression_to_dnf and or_op_to_dnf call each other, and a filter from a remote client can nest
+// them as deep as its text is long. They run here as one loop over an explicit stack, so that
+// the depth of a tree costs heap, not thread stack; the results are those of the mutual
+// recursion, step for step.
+
+// One or_op_to_dnf in progress: its children, visited as if nested disjunctions were spliced
+// in, and the normal forms collected so far.
+struct OrFrame {
+  explicit OrFrame(Node disjunction)
+      : input(std::move(disjunction)), pending{or_op_get_children(input.get())},
+        collected(Node::take(or_op_new(nullptr)))
+  {
+  }
+
+  // The next child that is not itself a disjunction, or nullptr at the end.
+  Expression *next_child()
+  {
+    while (!pending.empty()) {
+      GSList *&next = pending.back();
+      if (next == nullptr) {
+        pending.pop_back();
+        continue;
+      }
+      auto *child = static_cast<Expression *>(next->data);
+      next = next->next;
+      if (!IS_OR_OP(child))
+        return child;
+      pending.push_back(or_op_get_children(child));
+    }
+    return nullptr;
+  }
+
+  Node input; // kept alive while its children are visited
+  std::vector<GSList *> pending;
+  Node collected;
+};
+
+// What one expression_to_dnf call comes to: a result, or a tail call of or_op_to_dnf.
+struct Step {
+  Node result;
+  Node disjunction;
+};
+
+// expression_to_dnf up to its first tail call of or_op_to_dnf; its own tail calls are a loop.
+Step to_dnf_step(Node x)
+{
+  for (;;) {
+    Expression *self = x.get();
+    if (self == nullptr)
+      return {};
+    const bool is_or = IS_OR_OP(self);
+    if (is_or && all_children(self, [](Expression *c) { return expression_is_conjunction(c); }))
+      return {std::move(x), {}};
+    if (!is_or && expression_is_conjunction(self))
+      return {Node::take(single_disjunct(self)), {}};
+    if (is_or && all_children(self, [](Expression *c) { return expression_is_literal(c); })) {
+      Expression *result = or_op_new(nullptr);
+      for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next)
+        or_op_add_take(result, and_op_new_take(ref(static_cast<Expression *>(l->data)), nullptr));
+      return {Node::take(result), {}};
+    }
+    if (expression_is_literal(self))
+      return {Node::take(single_literal(self)), {}};
+    if (IS_NOT_OP(self)) {
+      x = Node::take(expression_negate(not_op_get_child(self)));
+      continue;
+    }
+    if (IS_AND_OP(self)) {
+      Node distributed = Node::take(and_op_distribute(self));
+      if (IS_OR_OP(distributed.get()))
+        return {{}, std::move(distributed)};
+      Node pushed = Node::take(and_op_new(nullptr));
+      for (GSList *l = and_op_get_children(distributed.get()); l != nullptr; l = l->next) {
+        auto *child = static_cast<Expression *>(l->data);
+        if (IS_NOT_OP(child)) {
+          Expression *negated = expression_negate(not_op_get_child(child));
+          if (negated != nullptr)
+            and_op_add_take(pushed.get(), negated);
+        } else {
+          and_op_add(pushed.get(), child);
+        }
+      }
+      distributed.reset();
+      x = Node::take(and_op_flatten(pushed.get()));
+      continue;
+    }
+    if (is_or)
+      return {{}, std::move(x)};
+    return {};
+  }
+}
+
+// Runs expression_to_dnf (or, with as_disjunction, or_op_to_dnf) of x to the end.
+Expression *run_to_dnf(Node x, bool as_disjunction)
+{
+  std::vector<OrFrame> frames;
+  Step step;
+  if (as_disjunction)
+    step.disjunction = std::move(x);
+  else
+    step = to_dnf_step(std::move(x));
+  for (;;) {
+    if (step.disjunction) {
+      frames.emplace_back(std::move(step.disjunction));
+    } else if (frames.empty()) {
+      return step.result.release();
+    } else if (step.result) {
+      or_op_add_take(frames.back().collected.get(), step.result.release());
+    }
+    // Go on with the innermost or_op_to_dnf until it needs another expression_to_dnf.
+    for (;;) {
+      OrFrame &frame = frames.back();
+      Expression *child = frame.next_child();
+      if (child == nullptr) {
+        // Everything collected is a conjunction or a normal form: flattened, it is a normal
+        // form, which expression_to_dnf returns as it is.
+        step = {Node::take(or_op_flatten(frame.collected.get())), {}};
+        frames.pop_back();
+        break;
+      }
+      if (IS_AND_OP(child)) {
+        step = to_dnf_step(Node::take(and_op_distribute(child)));
+        break;
+      }
+      if (expression_is_literal(child)) {
+        or_op_add_take(frame.collected.get(), and_op_new_take(ref(child), nullptr));
+        continue;
+      }
+      step = to_dnf_step(Node::borrow(child));
+      break;
+    }
+  }
+}
+
+} // namespace
+
 Expression *or_op_to_dnf(Expression *self)
 {
   g_return_val_if_fail(IS_OR_OP(self), nullptr);
-  Node collected = Node::take(or_op_new(nullptr));
-  for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    Expression *part = nullptr;
-    if (IS_AND_OP(child)) {
-      Node distributed = Node::take(and_op_distribute(child));
-      part = expression_to_dnf(distributed.get());
-    } else if (expression_is_literal(child)) {
-      part = and_op_new_take(ref(child), nullptr);
-    } else {
-      part = expression_to_dnf(child);
-    }
-    if (part != nullptr)
-      or_op_add_take(collected.get(), part);
-  }
-  Node flat = Node::take(or_op_flatten(collected.get()));
-  return expression_to_dnf(flat.get());
+  return run_to_dnf(Node::borrow(self), true);
 }
 
 Expression *expression_to_dnf(Expression *self)
 {
   if (self == nullptr)
     return nullptr;
-  const bool is_or = IS_OR_OP(self);
-  if (is_or && all_children(self, [](Expression *c) { return expression_is_conjunction(c); }))
-    return ref(self);
-  if (!is_or && expression_is_conjunction(self))
-    return single_disjunct(self);
-  if (is_or && all_children(self, [](Expression *c) { return expression_is_literal(c); })) {
-    Expression *result = or_op_new(nullptr);
-    for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next)
-      or_op_add_take(result, and_op_new_take(ref(static_cast<Expression *>(l->data)), nullptr));
-    return result;
-  }
-  if (expression_is_literal(self))
-    return single_literal(self);
-  if (IS_NOT_OP(self)) {
-    Node negated = Node::take(expression_negate(not_op_get_child(self)));
-    return expression_to_dnf(negated.get());
-  }
-  if (IS_AND_OP(self)) {
-    Node distributed = Node::take(and_op_distribute(self));
-    if (IS_OR_OP(distributed.get()))
-      return or_op_to_dnf(distributed.get());
-    Node pushed = Node::take(and_op_new(nullptr));
-    for (GSList *l = and_op_get_children(distributed.get()); l != nullptr; l = l->next) {
-      auto *child = static_cast<Expression *>(l->data);
-      if (IS_NOT_OP(child)) {
-        Expression *negated = expression_negate(not_op_get_child(child));
-        if (negated != nullptr)
-          and_op_add_take(pushed.get(), negated);
-      } else {
-        and_op_add(pushed.get(), child);
-      }
-    }
-    distributed.reset();
-    Node flat = Node::take(and_op_flatten(pushed.get()));
-    pushed.reset();
-    return expression_to_dnf(flat.get());
-  }
-  if (is_or)
-    return or_op_to_dnf(self);
-  return nullptr;
+  return run_to_dnf(Node::borrow(self), false);
 }
 
 Expression *expression_normalize(Expression *self)

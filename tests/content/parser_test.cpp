@@ -1,4 +1,5 @@
 #include "parse_leak_check.h"
+#include "wse_config.h"
 
 #include <ostream>
 #include <string>
@@ -212,20 +213,51 @@ TEST_F(ParseLeakCheck, ExhaustedStacksReleaseEverything)
   g_free(message);
 }
 
-TEST_F(ParseLeakCheck, DeepNestingBelowTheLimitParses)
+// Item tests nested in "or (" k times: the tree is k + 2 deep (an item test is 2).
+std::string nested_disjunctions(int k)
 {
   std::string text;
-  const int depth = 3000;
-  for (int i = 0; i < depth; ++i)
+  for (int i = 0; i < k; ++i)
     text += item("@Value=\"" + std::to_string(i) + "\"") + " or (";
-  text += item("@Name=\"last\"") + std::string(depth, ')');
+  return text + item("@Name=\"last\"") + std::string(k, ')');
+}
+
+TEST_F(ParseLeakCheck, DeepNestingBelowTheLimitParses)
+{
+  const int depth = WSE_MAX_FILTER_DEPTH - 2;
   char *message = nullptr;
-  const std::string tree = printed(wse_content_filter_parse(text.c_str(), &message));
+  const std::string tree =
+      printed(wse_content_filter_parse(nested_disjunctions(depth).c_str(), &message));
   EXPECT_EQ(message, nullptr);
   EXPECT_TRUE(g_str_has_prefix(tree.c_str(), "or(NULL == '0' == NULL, or(NULL == '1' == NULL, "));
-  const std::string innermost =
-      "or(NULL == '2999' == NULL, 'last' == NULL == NULL" + std::string(depth, ')');
+  const std::string innermost = "or(NULL == '" + std::to_string(depth - 1) +
+                                "' == NULL, 'last' == NULL == NULL" + std::string(depth, ')');
   EXPECT_TRUE(g_str_has_suffix(tree.c_str(), innermost.c_str()));
+}
+
+// Past the depth limit no tree is built; what was built is released.
+TEST_F(ParseLeakCheck, DeeperTreesAreTooComplex)
+{
+  const std::string chain_of_ands = [] {
+    std::string text = item("@Name=\"A\"");
+    for (int i = 0; i < WSE_MAX_FILTER_DEPTH; ++i)
+      text += " and " + item("@Value=\"" + std::to_string(i) + "\"");
+    return text;
+  }();
+  std::string nots;
+  for (int i = 0; i < WSE_MAX_FILTER_DEPTH; ++i)
+    nots += "not(";
+  nots += item("@Name=\"A\"") + std::string(WSE_MAX_FILTER_DEPTH, ')');
+
+  for (const std::string &text :
+       {nested_disjunctions(WSE_MAX_FILTER_DEPTH - 1), chain_of_ands, nots}) {
+    char *message = nullptr;
+    gboolean too_deep = FALSE;
+    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
+    EXPECT_TRUE(too_deep);
+    EXPECT_STREQ(message, "specified filter is too complex");
+    g_free(message);
+  }
 }
 
 // The parse copies the text and leaves the caller's alone.

@@ -1,5 +1,6 @@
 // Normal form: the rewriting examples, node sharing, and agreement with a truth table.
 #include "expression/normalize.h"
+#include "expression/recursive_dnf.h"
 #include "expression/tree_notation.h"
 #include "support/node_count.h"
 
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -233,6 +235,49 @@ TEST_F(NormalFormSharing, RandomTreesAgreeWithTheirNormalForm)
     for (unsigned assignment = 0; assignment < 8; ++assignment)
       ASSERT_EQ(holds(normal.get(), assignment), holds(tree.get(), assignment))
           << "assignment " << assignment << ": " << notation(normal.get());
+  }
+}
+
+// The tree's text with the address of every node that comes from the input: which nodes are
+// shared is part of the result.
+void collect(Expression *node, std::set<Expression *> &nodes)
+{
+  nodes.insert(node);
+  if (IS_NOT_OP(node))
+    collect(not_op_get_child(node), nodes);
+  if (IS_AND_OP(node) || IS_OR_OP(node))
+    for (GSList *l = IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
+         l != nullptr; l = l->next)
+      collect(static_cast<Expression *>(l->data), nodes);
+}
+
+std::string identity(Expression *node, const std::set<Expression *> &input)
+{
+  char address[32] = "";
+  if (input.count(node) != 0)
+    g_snprintf(address, sizeof address, "@%p", static_cast<void *>(node));
+  if (!IS_AND_OP(node) && !IS_OR_OP(node))
+    return (IS_NOT_OP(node) ? "not(" + identity(not_op_get_child(node), input) + ")"
+                            : notation(node)) +
+           address;
+  std::string out = IS_AND_OP(node) ? "and(" : "or(";
+  for (GSList *l = IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
+       l != nullptr; l = l->next)
+    out += identity(static_cast<Expression *>(l->data), input) + (l->next ? ", " : "");
+  return out + ")" + address;
+}
+
+TEST_F(NormalFormSharing, MatchesTheRecursiveStepsNodeForNode)
+{
+  std::mt19937 rng(99);
+  for (int i = 0; i < 3000; ++i) {
+    Node tree = Node::take(random_tree(rng, 5));
+    Node expected = Node::take(wse_test::recursive::to_dnf(tree.get()));
+    Node actual = Node::take(expression_to_dnf(tree.get()));
+    wse::GCharPtr text(expression_to_string(tree.get()));
+    std::set<Expression *> input;
+    collect(tree.get(), input);
+    ASSERT_EQ(identity(actual.get(), input), identity(expected.get(), input)) << text.get();
   }
 }
 

@@ -1,0 +1,189 @@
+// Hostile filters on a small thread stack: whatever the shape, a conversion succeeds or fails
+// with an error, and never runs out of stack or memory.
+#include "filter/filter_support.h"
+#include "support/node_count.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using wse_test::Subscription;
+
+// Daemon threads on devices often have stacks of 128 to 512 KiB.
+constexpr size_t kSmallStack = 512 * 1024;
+constexpr size_t kMiB = 1024 * 1024;
+
+void run_on_small_stack(const std::function<void()> &work)
+{
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kSmallStack), 0);
+  pthread_t thread;
+  auto trampoline = [](void *arg) -> void * {
+    (*static_cast<const std::function<void()> *>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()> *>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::string item(int i)
+{
+  return "boolean(//SimpleItem[@Name=\"k" + std::to_string(i % 7) + "\" and @Value=\"" +
+         std::to_string(i) + "\"])";
+}
+
+// n item tests joined by one keyword: a tree as deep as the chain is long.
+std::string chain(int n, const char *keyword)
+{
+  std::string text = item(0);
+  for (int i = 1; i < n; ++i)
+    text += std::string(" ") + keyword + " " + item(i);
+  return text;
+}
+
+std::string chain_of_size(size_t bytes, const char *keyword)
+{
+  std::string text = item(0);
+  for (int i = 1; text.size() < bytes; ++i)
+    text += std::string(" ") + keyword + " " + item(i);
+  return text;
+}
+
+// open (for example "not(") nested n times around one item test.
+std::string nested(int n, const std::string &open)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += open;
+  return text + item(0) + std::string(n, ')');
+}
+
+// Alternating right-nested conjunctions and disjunctions: X and (X or (X and (...))).
+std::string alternating(int n)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += item(i) + (i % 2 ? " or (" : " and (");
+  return text + item(n) + std::string(n, ')');
+}
+
+struct Outcome {
+  bool ok = false;
+  int code = -1;
+  std::string message;
+};
+
+// Converts the content text on a small stack, also through the URL parameters.
+Outcome convert_on_small_stack(const std::string &text)
+{
+  Outcome outcome;
+  run_on_small_stack([&] {
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                    "tns1:Device//.");
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
+    SubscribeExpression *made = nullptr;
+    GError *error = nullptr;
+    outcome.ok = wse_filter_to_subscription(filter, &made, &error);
+    Subscription owned(made);
+    if (!outcome.ok) {
+      outcome.code = error->code;
+      outcome.message = error->message;
+      g_error_free(error);
+    }
+  });
+  return outcome;
+}
+
+class DeepFilter : public wse_test::NodeLeakCheck {};
+
+TEST_F(DeepFilter, OrdinaryDepthsConvert)
+{
+  const std::string texts[] = {
+      chain(500, "and"), chain(500, "or"), nested(100, "not("),
+      nested(100, "("),  alternating(100), nested(9000, "("),
+  };
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    Outcome outcome = convert_on_small_stack(text);
+    EXPECT_TRUE(outcome.ok) << outcome.code << ": " << outcome.message;
+  }
+}
+
+TEST_F(DeepFilter, TreesAtTheDepthLimitConvert)
+{
+  // At the limit in each shape the grammar nests (an item test is 3 deep); alternating
+  // conjunctions and disjunctions reach the bound on tests first.
+  const std::string texts[] = {
+      chain(WSE_MAX_FILTER_DEPTH - 2, "and"),
+      chain(WSE_MAX_FILTER_DEPTH - 2, "or"),
+      nested(WSE_MAX_FILTER_DEPTH - 3, "not("),
+      alternating(600),
+  };
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    Outcome outcome = convert_on_small_stack(text);
+    EXPECT_TRUE(outcome.ok) << outcome.code << ": " << outcome.message;
+  }
+}
+
+TEST_F(DeepFilter, MegabyteTextsFailWithAnError)
+{
+  struct {
+    std::string text;
+    int code;
+  } const cases[] = {
+      {chain_of_size(kMiB, "and"), WSE_ERROR_TOO_COMPLEX},
+      {chain_of_size(kMiB, "or"), WSE_ERROR_TOO_COMPLEX},
+      {nested(WSE_MAX_FILTER_DEPTH, "not("), WSE_ERROR_TOO_COMPLEX},
+      // Parentheses fill the parser's stacks before any deep tree exists.
+      {std::string(kMiB, '('), WSE_ERROR_CONTENT_PARSE},
+      {nested(kMiB / 4, "not("), WSE_ERROR_CONTENT_PARSE},
+      {std::string(kMiB, 'x'), WSE_ERROR_CONTENT_PARSE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    Outcome outcome = convert_on_small_stack(c.text);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, c.code) << outcome.message;
+  }
+}
+
+TEST_F(DeepFilter, BlowUpFailsFast)
+{
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += (i ? " and (" : "(") + item(2 * i) + " or " + item(2 * i + 1) + ")";
+  Outcome outcome = convert_on_small_stack(text);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.code, WSE_ERROR_TOO_COMPLEX);
+  EXPECT_EQ(outcome.message, "specified filter is too complex");
+}
+
+TEST_F(DeepFilter, UrlParametersOfDeepFiltersReadBack)
+{
+  run_on_small_stack([] {
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, chain(20, "or").c_str());
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, chain(500, "and").c_str());
+    char *params = nullptr;
+    ASSERT_TRUE(wse_filter_to_url_params(filter, &params, nullptr));
+    std::string value = params + std::string("eventcontent=").size();
+    g_free(params);
+    SubscribeExpression *made = nullptr;
+    GError *error = nullptr;
+    EXPECT_TRUE(wse_url_params_to_subscription(nullptr, value.c_str(), &made, &error))
+        << error->message;
+    Subscription owned(made);
+  });
+}
+
+} // namespace
