@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 
 namespace {
 
@@ -152,10 +153,37 @@ void not_equal_op_class_init(gpointer klass, gpointer)
 
 // Connectives. Dispose clears what it releases, so running it twice releases nothing twice.
 
+// Releasing a tree releases its children from their parents' dispose, which would recurse as
+// deep as the tree. The outermost release on a thread drains a queue instead, and releases
+// reached from it only add their children to that queue: each node's children are still
+// released in list order.
+thread_local std::deque<gpointer> *release_queue = nullptr;
+
+void release_all(GSList *references)
+{
+  if (release_queue != nullptr) {
+    for (GSList *l = references; l != nullptr; l = l->next)
+      release_queue->push_back(l->data);
+    g_slist_free(references);
+    return;
+  }
+  std::deque<gpointer> queue;
+  for (GSList *l = references; l != nullptr; l = l->next)
+    queue.push_back(l->data);
+  g_slist_free(references);
+  release_queue = &queue;
+  while (!queue.empty()) {
+    gpointer next = queue.front();
+    queue.pop_front();
+    g_object_unref(next);
+  }
+  release_queue = nullptr;
+}
+
 void children_clear(GSList **children, GSList **last)
 {
   *last = nullptr;
-  g_slist_free_full(g_steal_pointer(children), g_object_unref);
+  release_all(g_steal_pointer(children));
 }
 
 void and_op_dispose(GObject *object)
@@ -174,7 +202,9 @@ void or_op_dispose(GObject *object)
 
 void not_op_dispose(GObject *object)
 {
-  g_clear_object(&reinterpret_cast<NotOp *>(object)->child);
+  Expression *child = g_steal_pointer(&reinterpret_cast<NotOp *>(object)->child);
+  if (child != nullptr)
+    release_all(g_slist_prepend(nullptr, child));
   not_op_parent_class->dispose(object);
 }
 
