@@ -67,6 +67,10 @@ Node parse_path(const char *path, const char *onvif_prefix, const char *vimo_pre
     if (**level == '\0' || onvif_prefix == nullptr ||
         !wse_topic_strip_prefix(*level, onvif_prefix, vimo_prefix, k))
       return Node();
+    // A prefix with nothing after it names no level: such a tree has no text that reads back
+    // as the same tree ("onvif:/.A" would come back as the one level ".A").
+    if (**level == '\0')
+      return Node();
     g_snprintf(key, sizeof key, "topic%d", k);
     const char *word =
         name_space != nullptr ? static_cast<const char *>(name_space->data) : nullptr;

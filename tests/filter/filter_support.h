@@ -2,7 +2,7 @@
 #ifndef WSE_TESTS_FILTER_SUPPORT_H
 #define WSE_TESTS_FILTER_SUPPORT_H
 
-#include "platform_host.h"
+#include "platform/host_events.h"
 #include "wse.h"
 #include "wse_config.h"
 
@@ -15,11 +15,6 @@ struct SubscriptionDeleter {
   void operator()(SubscribeExpression *e) const { subscribe_expression_free(e); }
 };
 using Subscription = std::unique_ptr<SubscribeExpression, SubscriptionDeleter>;
-
-struct EventDeleter {
-  void operator()(Event *e) const { event_free(e); }
-};
-using EventPtr = std::unique_ptr<Event, EventDeleter>;
 
 inline std::string calls(SubscribeExpression *subscription)
 {

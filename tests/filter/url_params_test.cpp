@@ -49,6 +49,9 @@ struct UrlCase {
   std::string expected;
 };
 
+// Names the row; the default printer would dump the struct's bytes, padding included.
+void PrintTo(const UrlCase &row, std::ostream *out) { *out << row.name; }
+
 class UrlParams : public wse_test::NodeLeakCheck, public testing::WithParamInterface<UrlCase> {};
 
 TEST_P(UrlParams, WritesTheFilter)
@@ -136,6 +139,10 @@ TEST_F(UrlParamErrors, ReadingBack)
             "set_name_space(topic1, tnsvimo)");
   EXPECT_EQ(from_url("onvif:A,", nullptr), "error 2: failed to parse topic expression ''");
   EXPECT_EQ(from_url("tns1:A", nullptr), "error 2: failed to parse topic expression 'tns1:A'");
+  // A prefix before "." names no level: rejected as written, so it is never written back.
+  g_autoptr(WseFilter) dot = wse_filter_new();
+  wse_filter_add_topic_expression(dot, "tns1", "tnsvimo", concrete_set, "tns1:./A");
+  EXPECT_EQ(url_params(dot), "error 2: failed to parse topic expression 'onvif:/.A'");
   EXPECT_EQ(from_url(nullptr, "boolean%28%2F%2FSimpleItem%5B%40Name%3D%22x%22%5D%29"),
             "add_key(x)");
   EXPECT_EQ(from_url(nullptr, "boolean(").rfind("error 3: around character", 0), 0u);

@@ -106,6 +106,8 @@ std::vector<ParseCase> parse_cases()
       {"PatternLeadingColon", B, ":onvif:A", O, V, kRejected},
       {"PatternColonAfterSlash", B, "onvif:/:A", O, V, kRejected},
       {"PatternColonAfterColon", B, "onvif::A", O, V, kRejected},
+      {"EmptyNameAfterPrefix", B, "onvif:/.A", O, V, kRejected},
+      {"EmptyNameBelow", B, "onvif:A/vimo:/B", O, V, kRejected},
       {"PatternNewline", B, "onvif:A\n", O, V, kRejected},
       {"PatternNonAsciiLetter", B, "onvif:A\xc3\x84", O, V, kRejected},
       // Not UTF-8: the matcher alone would find no match and let these bytes into a level name.
