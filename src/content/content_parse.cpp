@@ -4,37 +4,128 @@
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 // Registered strings alive in every context together; an atomic count for leak checks only.
 gint live_strings = 0;
 
-void free_string(gpointer string)
+// A growing array of plain values, with room for the first few inside.
+template <typename T, std::size_t N> class SmallArray {
+public:
+  SmallArray() = default;
+  SmallArray(const SmallArray &) = delete;
+  SmallArray &operator=(const SmallArray &) = delete;
+  ~SmallArray()
+  {
+    if (items_ != inline_)
+      g_free(items_);
+  }
+
+  T *data() { return items_; }
+  std::size_t size() const { return size_; }
+  T &operator[](std::size_t i) { return items_[i]; }
+  void clear() { size_ = 0; }
+  void push(const T &value)
+  {
+    if (size_ == capacity_) {
+      T *grown = g_new(T, capacity_ * 2);
+      std::memcpy(static_cast<void *>(grown), items_, size_ * sizeof(T));
+      if (items_ != inline_)
+        g_free(items_);
+      items_ = grown;
+      capacity_ *= 2;
+    }
+    items_[size_++] = value;
+  }
+  void remove(std::size_t i)
+  {
+    std::memmove(static_cast<void *>(items_ + i), items_ + i + 1, (size_ - i - 1) * sizeof(T));
+    --size_;
+  }
+
+private:
+  T inline_[N];
+  T *items_ = inline_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = N;
+};
+
+} // namespace
+
+struct _WseContentParseStorage {
+  // Bytes of the strings: room inside, then a chunk.
+  char text[256];
+  std::size_t text_used = 0;
+  GStringChunk *more_text = nullptr;
+  // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
+  SmallArray<Expression *, 16> nodes;
+  // The records of one item test's predicate, operands before their connectives; dropped when
+  // the item test is complete.
+  SmallArray<WsePredicateRecord, 16> records;
+  bool owned_by_context = false;
+
+  ~_WseContentParseStorage()
+  {
+    if (more_text != nullptr)
+      g_string_chunk_free(more_text);
+  }
+
+  char *copy(const char *bytes, std::size_t length)
+  {
+    if (length < sizeof text - text_used) {
+      char *copy = text + text_used;
+      std::memcpy(copy, bytes, length);
+      copy[length] = '\0';
+      text_used += length + 1;
+      return copy;
+    }
+    if (more_text == nullptr)
+      more_text = g_string_chunk_new(4096);
+    return g_string_chunk_insert_len(more_text, bytes, static_cast<gssize>(length));
+  }
+};
+
+namespace {
+
+WseContentParseStorage *storage_of(WseContentParseContext *context)
 {
-  g_free(string);
-  g_atomic_int_add(&live_strings, -1);
+  if (context->storage == nullptr) {
+    context->storage = new WseContentParseStorage();
+    context->storage->owned_by_context = true;
+  }
+  return context->storage;
 }
 
-// The string is consumed: its registration ends and it is released.
+// The string is consumed: its registration ends. Its bytes stay in the storage, so a
+// predicate record may still point at them; strings are consumed in about the order they were
+// registered in, so the string sits near the head of the list.
 void release_string(WseContentParseContext *context, char *string)
 {
   context->strings = g_slist_remove(context->strings, string);
-  free_string(string);
+  g_atomic_int_add(&live_strings, -1);
 }
 
 Expression *register_node(WseContentParseContext *context, Expression *node)
 {
-  context->nodes = g_slist_prepend(context->nodes, node);
+  storage_of(context)->nodes.push(node);
   return node;
 }
 
-// The caller now owns the reference that the parse held. Operands were registered recently,
-// so they sit near the head of the list.
+// The caller now owns the reference that the parse held. Operands are the values the parser
+// reduces, registered last, so they sit at the end.
 Expression *take_node(WseContentParseContext *context, Expression *node)
 {
-  context->nodes = g_slist_remove(context->nodes, node);
+  auto &nodes = storage_of(context)->nodes;
+  for (std::size_t i = nodes.size(); i > 0; --i) {
+    if (nodes[i - 1] == node) {
+      nodes.remove(i - 1);
+      break;
+    }
+  }
   return node;
 }
 
@@ -49,20 +140,53 @@ WseContentTree make_tree(WseContentParseContext *context, guint depth, Make make
   return {register_node(context, make()), depth};
 }
 
+constexpr guint kNoPredicate = G_MAXUINT;
+
+WseContentPredicate add_record(WseContentParseContext *context, guint depth,
+                               const WsePredicateRecord &record)
+{
+  if (depth > WSE_MAX_FILTER_DEPTH) {
+    context->too_deep = TRUE;
+    return {kNoPredicate, 0};
+  }
+  auto &records = storage_of(context)->records;
+  records.push(record);
+  return {static_cast<guint>(records.size() - 1), depth};
+}
+
+void drop_records(WseContentParseContext *context)
+{
+  storage_of(context)->records.clear();
+}
+
 } // namespace
 
-char *wse_content_parse_register_string(WseContentParseContext *context, const char *text)
+char *wse_content_parse_register_string_sized(WseContentParseContext *context, const char *text,
+                                              gsize length)
 {
-  char *copy = g_strdup(text);
+  char *copy = storage_of(context)->copy(text, length);
   context->strings = g_slist_prepend(context->strings, copy);
   g_atomic_int_inc(&live_strings);
   return copy;
 }
 
+char *wse_content_parse_register_string(WseContentParseContext *context, const char *text)
+{
+  return wse_content_parse_register_string_sized(context, text, std::strlen(text));
+}
+
 void wse_content_parse_context_clear(WseContentParseContext *context)
 {
-  g_slist_free_full(std::exchange(context->strings, nullptr), free_string);
-  g_slist_free_full(std::exchange(context->nodes, nullptr), g_object_unref);
+  g_atomic_int_add(&live_strings, -static_cast<gint>(g_slist_length(context->strings)));
+  g_slist_free(std::exchange(context->strings, nullptr));
+  if (WseContentParseStorage *storage = std::exchange(context->storage, nullptr)) {
+    for (std::size_t i = 0; i < storage->nodes.size(); ++i)
+      g_object_unref(storage->nodes[i]);
+    storage->nodes.clear();
+    storage->records.clear();
+    if (storage->owned_by_context)
+      delete storage;
+  }
   g_clear_object(&context->result);
 }
 
@@ -82,7 +206,9 @@ Expression *wse_content_filter_parse_full(const char *text, char **error_message
   g_return_val_if_fail(text != nullptr, nullptr);
   g_return_val_if_fail(error_message != nullptr, nullptr);
 
+  WseContentParseStorage storage;
   WseContentParseContext context = {};
+  context.storage = &storage;
   context.error_message = error_message;
   context.lexer = wse_content_lexer_new(&context);
   wse_content_lexer_scan_string(context.lexer, text);
@@ -123,36 +249,67 @@ WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContent
                    [&] { return not_op_new_take(take_node(context, operand.node)); });
 }
 
-// The merge may put one conjunction around the predicate's nodes.
-WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
-                                           WseContentTree predicate)
+WseContentPredicate wse_content_parse_predicate_or(WseContentParseContext *context,
+                                                   WseContentPredicate left,
+                                                   WseContentPredicate right)
 {
-  return make_tree(context, 1 + predicate.depth, [&] {
-    auto taken = wse::Ref<Expression>::take(take_node(context, predicate.node));
-    return wse_item_test_merge(taken.get(), nullptr, nullptr, nullptr);
-  });
+  return add_record(context, 1 + MAX(left.depth, right.depth),
+                    {WSE_PREDICATE_OR, nullptr, left.index, right.index});
+}
+
+WseContentPredicate wse_content_parse_predicate_and(WseContentParseContext *context,
+                                                    WseContentPredicate left,
+                                                    WseContentPredicate right)
+{
+  return add_record(context, 1 + MAX(left.depth, right.depth),
+                    {WSE_PREDICATE_AND, nullptr, left.index, right.index});
+}
+
+WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *context,
+                                                    WseContentPredicate operand)
+{
+  return add_record(context, 1 + operand.depth,
+                    {WSE_PREDICATE_NOT, nullptr, operand.index, kNoPredicate});
+}
+
+WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string)
+{
+  release_string(context, string);
+  return add_record(context, 1, {WSE_PREDICATE_NAME, string, 0, 0});
+}
+
+WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string)
+{
+  release_string(context, string);
+  return add_record(context, 1, {WSE_PREDICATE_VALUE, string, 0, 0});
+}
+
+WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
+                                                WseContentPredicate predicate)
+{
+  const guint depth = 1 + predicate.depth;
+  if (depth > WSE_MAX_FILTER_DEPTH) {
+    context->too_deep = TRUE;
+    return {kNoPredicate, 0};
+  }
+  return {predicate.index, depth};
+}
+
+// The merge may put one conjunction around the predicate's comparisons.
+WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
+                                           WseContentPredicate predicate)
+{
+  Expression *node =
+      wse_item_test_merge_predicate(storage_of(context)->records.data(), predicate.index);
+  drop_records(context);
+  return {register_node(context, node), predicate.depth};
 }
 
 // An element item is never a simple item with a value: the test matches nothing.
-WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
-                                              WseContentTree predicate)
+WseContentTree wse_content_parse_element_item(WseContentParseContext *context, WseContentPredicate)
 {
-  g_object_unref(take_node(context, predicate.node));
+  drop_records(context);
   return {register_node(context, false_const_new()), 1};
-}
-
-WseContentTree wse_content_parse_name(WseContentParseContext *context, char *string)
-{
-  Expression *node = equal_op_new(string, nullptr, nullptr);
-  release_string(context, string);
-  return {register_node(context, node), 1};
-}
-
-WseContentTree wse_content_parse_value(WseContentParseContext *context, char *string)
-{
-  Expression *node = equal_op_new(nullptr, string, nullptr);
-  release_string(context, string);
-  return {register_node(context, node), 1};
 }
 
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree)

@@ -11,13 +11,18 @@
 
 G_BEGIN_DECLS
 
+/* What a parse keeps besides its lists: the bytes of its strings, the nodes it owns (one
+ * reference each) and the records of the predicate being read, with room for ordinary filters
+ * inside, so that they allocate nothing. */
+typedef struct _WseContentParseStorage WseContentParseStorage;
+
 struct _WseContentParseContext {
   WseContentLexer *lexer;
-  GSList *strings;      /* registered strings not yet consumed by a rule; owned */
-  GSList *nodes;        /* one reference each that the parse still owns (the list adds none) */
-  char **error_message; /* receives the one message of a failed parse */
-  Expression *result;   /* the finished tree, one reference */
-  gboolean too_deep;    /* the text nests deeper than the parse builds trees */
+  GSList *strings;                 /* registered strings not yet consumed by a rule */
+  WseContentParseStorage *storage; /* made on first use unless the parse brings its own */
+  char **error_message;            /* receives the one message of a failed parse */
+  Expression *result;              /* the finished tree, one reference */
+  gboolean too_deep;               /* the text nests deeper than the parse builds trees */
 };
 
 /* A parsed subtree with its depth (a comparison is 1 deep). */
@@ -25,6 +30,30 @@ typedef struct {
   Expression *node;
   guint depth;
 } WseContentTree;
+
+/* A predicate of an item test: a record of the context's predicates (no node is made for it;
+ * the item test is built from the records once it is complete), with its depth. */
+typedef struct {
+  guint index; /* G_MAXUINT: none, the parse is failing */
+  guint depth;
+} WseContentPredicate;
+
+/* One record: a comparison @Name="string" or @Value="string", or a connective over the
+ * records first (and second). */
+typedef enum {
+  WSE_PREDICATE_NAME,
+  WSE_PREDICATE_VALUE,
+  WSE_PREDICATE_AND,
+  WSE_PREDICATE_OR,
+  WSE_PREDICATE_NOT
+} WsePredicateKind;
+
+typedef struct {
+  WsePredicateKind kind;
+  const char *string; /* a comparison's text, in the context's chunk */
+  guint first;
+  guint second;
+} WsePredicateRecord;
 
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
  * Trees are built at most WSE_MAX_FILTER_DEPTH deep, so that every later walk over them fits on
@@ -35,8 +64,12 @@ Expression *wse_content_filter_parse_full(const char *text, char **error_message
 /* wse_content_filter_parse_full() without telling why a parse failed. */
 Expression *wse_content_filter_parse(const char *text, char **error_message);
 
-/* Registers a copy of text in the context and returns it (the context owns it). */
+/* Registers a copy of text in the context and returns it (the context owns it; the bytes stay
+ * valid until the context is cleared, also once a rule has consumed the string). */
 char *wse_content_parse_register_string(WseContentParseContext *context, const char *text);
+/* The same for the first length bytes of text. */
+char *wse_content_parse_register_string_sized(WseContentParseContext *context, const char *text,
+                                              gsize length);
 /* Releases what the context still owns: strings, nodes and result; the lists end up empty. */
 void wse_content_parse_context_clear(WseContentParseContext *context);
 /* Registered strings alive in all contexts together: for leak checks. */
@@ -48,6 +81,10 @@ int wse_content_parse_live_strings(void);
  * is a new reference and shares node's unchanged parts. */
 Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
                                 const char *name_space);
+/* The same for a predicate read by the parse, without a context: the tree that
+ * wse_item_test_merge() gives for the nodes the records stand for (a comparison on the name is
+ * an EqualOp with that key, one on the value an EqualOp with that value), made without them. */
+Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root);
 
 /* The grammar's actions. Operands are nodes registered in context; each helper takes them over
  * and registers (and returns) the node it makes. A node that would be too deep is not made:
@@ -57,13 +94,28 @@ WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentT
 WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
                                      WseContentTree right);
 WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand);
+/* The predicate's connectives and comparisons, as records; comparisons consume their
+ * registered string. A record that would be too deep is not made: too_deep is set and the
+ * result has no index. */
+WseContentPredicate wse_content_parse_predicate_or(WseContentParseContext *context,
+                                                   WseContentPredicate left,
+                                                   WseContentPredicate right);
+WseContentPredicate wse_content_parse_predicate_and(WseContentParseContext *context,
+                                                    WseContentPredicate left,
+                                                    WseContentPredicate right);
+WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *context,
+                                                    WseContentPredicate operand);
+WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string);
+WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string);
+/* The bracketed predicate of an item test, one level deeper. */
+WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
+                                                WseContentPredicate predicate);
+/* The item test of a simple item: its comparisons merged (wse_item_test_merge); and of an
+ * element item: FalseConst. Both leave the context without predicate records. */
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
-                                           WseContentTree predicate);
+                                           WseContentPredicate predicate);
 WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
-                                              WseContentTree predicate);
-/* Comparisons consume their registered string. */
-WseContentTree wse_content_parse_name(WseContentParseContext *context, char *string);
-WseContentTree wse_content_parse_value(WseContentParseContext *context, char *string);
+                                              WseContentPredicate predicate);
 /* Moves the finished tree to result. */
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree);
 /* Stores "around character N: message" unless a message is stored already. */

@@ -2,7 +2,9 @@
  * whose predicate is a boolean combination of @Name="..." and @Value="..." comparisons.
  *
  * Every node an action makes is registered in the parse context until a later action takes it
- * over, so a failed parse releases everything through the context (no %destructor needed).
+ * over, so a failed parse releases everything through the context (no %destructor needed). A
+ * predicate makes no nodes: its comparisons and connectives are records of the context, from
+ * which the item test's tree is built when the item test is complete.
  */
 %define api.pure full
 %define api.prefix {wse_content_yy}
@@ -41,6 +43,7 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 %union {
   char *string;
   WseContentTree tree;
+  WseContentPredicate predicate;
 }
 
 /* Codes and printed names are part of the language's messages; the end token keeps the
@@ -63,7 +66,8 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 %token FAIL_TO_MATCH_TOKEN 272
 
 %type <tree> filter_expression and_filter_expression primary_filter_expression bool_expr
-%type <tree> path_expr node_test attr_expr and_attr_expr primary_attr_expr attr_comp
+%type <tree> path_expr
+%type <predicate> node_test attr_expr and_attr_expr primary_attr_expr attr_comp
 
 %%
 
@@ -92,27 +96,27 @@ bool_expr:
 ;
 
 path_expr:
-  "//SimpleItem" node_test { $$ = $2; }
+  "//SimpleItem" node_test { $$ = wse_content_parse_item_test(context, $2); }
 | "//ElementItem" node_test { $$ = wse_content_parse_element_item(context, $2); }
 ;
 
 node_test:
-  "[" attr_expr "]" { $$ = wse_content_parse_item_test(context, $2); if (!$$.node) YYABORT; }
+  "[" attr_expr "]" { $$ = wse_content_parse_node_test(context, $2); if ($$.index == G_MAXUINT) YYABORT; }
 ;
 
 attr_expr:
   and_attr_expr
-| attr_expr "or" and_attr_expr { $$ = wse_content_parse_or(context, $1, $3); if (!$$.node) YYABORT; }
+| attr_expr "or" and_attr_expr { $$ = wse_content_parse_predicate_or(context, $1, $3); if ($$.index == G_MAXUINT) YYABORT; }
 ;
 
 and_attr_expr:
   primary_attr_expr
-| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_and(context, $1, $3); if (!$$.node) YYABORT; }
+| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_predicate_and(context, $1, $3); if ($$.index == G_MAXUINT) YYABORT; }
 ;
 
 primary_attr_expr:
   attr_comp
-| "not" "(" attr_expr ")" { $$ = wse_content_parse_not(context, $3); if (!$$.node) YYABORT; }
+| "not" "(" attr_expr ")" { $$ = wse_content_parse_predicate_not(context, $3); if ($$.index == G_MAXUINT) YYABORT; }
 | "(" attr_expr ")" { $$ = $2; }
 ;
 

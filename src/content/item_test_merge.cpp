@@ -32,13 +32,17 @@ const char *either(const char *own, const char *context)
 }
 
 // A comparison completed by the context, or FalseConst where the two disagree.
-Expression *complete(Expression *test, const Fields &context)
+Expression *complete(const Fields &own, const Fields &context)
 {
-  const Fields own = fields_of(test);
   if (conflict(own, context))
     return false_const_new();
   return equal_op_new(either(own.key, context.key), either(own.value, context.value),
                       either(own.name_space, context.name_space));
+}
+
+Expression *complete(Expression *test, const Fields &context)
+{
+  return complete(fields_of(test), context);
 }
 
 Expression *merge(Expression *node, const Fields &context);
@@ -104,7 +108,96 @@ Expression *merge(Expression *node, const Fields &context)
   return static_cast<Expression *>(g_object_ref(node));
 }
 
+// The same merge over the parse's records of a predicate, whose connectives have two
+// operands (one for not); a record stands for the node the parse would have made.
+class RecordMerge {
+public:
+  explicit RecordMerge(const WsePredicateRecord *records) : records_(records) {}
+
+  Expression *merge(guint index, const Fields &context) const
+  {
+    const WsePredicateRecord &record = records_[index];
+    switch (record.kind) {
+    case WSE_PREDICATE_OR: {
+      Expression *result = or_op_new(nullptr);
+      for (guint operand : {record.first, record.second})
+        or_op_add_take(result, part(operand, context));
+      return result;
+    }
+    case WSE_PREDICATE_AND:
+      return merge_and(record, context);
+    case WSE_PREDICATE_NOT:
+      return not_op_new_take(part(record.first, context));
+    case WSE_PREDICATE_NAME:
+    case WSE_PREDICATE_VALUE:
+      // A lone comparison is the predicate's own node, unchanged whatever the context.
+      break;
+    }
+    const Fields own = fields(record);
+    return equal_op_new(own.key, own.value, own.name_space);
+  }
+
+private:
+  bool is_comparison(guint index) const
+  {
+    return records_[index].kind == WSE_PREDICATE_NAME ||
+           records_[index].kind == WSE_PREDICATE_VALUE;
+  }
+
+  static Fields fields(const WsePredicateRecord &record)
+  {
+    if (record.kind == WSE_PREDICATE_NAME)
+      return {record.string, nullptr, nullptr};
+    return {nullptr, record.string, nullptr};
+  }
+
+  // An operand of or / not: a comparison is completed, anything else merged.
+  Expression *part(guint index, const Fields &context) const
+  {
+    return is_comparison(index) ? complete(fields(records_[index]), context)
+                                : merge(index, context);
+  }
+
+  Expression *merge_and(const WsePredicateRecord &record, const Fields &context) const
+  {
+    Fields item = context;
+    guint others[2];
+    int n_others = 0;
+    for (guint operand : {record.first, record.second}) {
+      if (!is_comparison(operand)) {
+        others[n_others++] = operand;
+        continue;
+      }
+      const Fields own = fields(records_[operand]);
+      if (conflict(item, own))
+        return false_const_new();
+      item = {either(item.key, own.key), either(item.value, own.value),
+              either(item.name_space, own.name_space)};
+    }
+    Expression *parts[3];
+    int n_parts = 0;
+    for (int i = 0; i < n_others; ++i)
+      parts[n_parts++] = merge(others[i], item);
+    if (item.key != nullptr || item.value != nullptr)
+      parts[n_parts++] = equal_op_new(item.key, item.value, item.name_space);
+    if (n_parts == 1)
+      return parts[0];
+    Expression *result = and_op_new(nullptr);
+    for (int i = 0; i < n_parts; ++i)
+      and_op_add_take(result, parts[i]);
+    return result;
+  }
+
+  const WsePredicateRecord *records_;
+};
+
 } // namespace
+
+Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root)
+{
+  g_return_val_if_fail(records != nullptr, nullptr);
+  return RecordMerge(records).merge(root, {nullptr, nullptr, nullptr});
+}
 
 Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
                                 const char *name_space)

@@ -17,28 +17,37 @@ struct _WseEventSerializer {
   GList *properties = nullptr;
   std::unordered_map<std::string, GList *> by_identity;
   std::unordered_map<unsigned int, std::vector<GList *>> by_global_id;
+  // The identity of the event being decided; kept between calls for its capacity.
+  std::string scratch;
 
   // Stores a copy of event at the head; identity is the event's, or NULL if it has none.
-  void store(Event *event, std::string *identity)
+  void store(Event *event, const std::string *identity)
   {
     properties = g_list_prepend(properties, event_copy(event));
     // emplace rather than operator[], whose piecewise construction would export a symbol.
     by_global_id.emplace(event_get_global_id(event), std::vector<GList *>())
         .first->second.push_back(properties);
     if (identity != nullptr) {
-      auto [slot, added] = by_identity.emplace(std::move(*identity), properties);
-      if (!added)
-        slot->second = properties;
+      auto found = by_identity.find(*identity);
+      if (found != by_identity.end())
+        found->second = properties;
+      else
+        by_identity.emplace(*identity, properties);
     }
   }
 
-  // Unlinks node, forgets it in both indexes and frees its copy.
-  void drop(GList *node, const GRegex *pattern)
+  // Unlinks node, forgets it in both indexes and frees its copy. identity is the copy's when
+  // the caller knows it (it found the node by it), or NULL; a caller that stores the same
+  // instance again right away keeps its identity entry, which store() then points at the new
+  // copy.
+  void drop(GList *node, const GRegex *pattern, const std::string *identity = nullptr,
+            bool keep_identity = false)
   {
     Event *copy = static_cast<Event *>(node->data);
-    std::string identity;
-    if (pattern != nullptr && wse::property_identity(copy, pattern, identity)) {
-      auto found = by_identity.find(identity);
+    if (identity == nullptr && pattern != nullptr && wse::property_identity(copy, pattern, scratch))
+      identity = &scratch;
+    if (identity != nullptr && !keep_identity) {
+      auto found = by_identity.find(*identity);
       if (found != by_identity.end() && found->second == node)
         by_identity.erase(found);
     }
@@ -116,27 +125,35 @@ WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *seria
     return WSE_PROPERTY_NOT_PROPERTY;
 
   const GRegex *pattern = wse::topic_key_pattern();
-  std::string identity;
-  std::string *has_identity =
+  // The event's identity goes into the serializer's scratch string, which drop() may reuse
+  // only where the identity is not needed any more.
+  std::string identity = std::move(serializer->scratch);
+  const std::string *has_identity =
       pattern != nullptr && wse::property_identity(event, pattern, identity) ? &identity : nullptr;
   GList *node = serializer->find(event, has_identity, pattern);
   bool deletes = event_has_tag(event, wse::kTagDelete) != 0;
+  WsePropertyResult result;
   if (node == nullptr) {
-    if (deletes)
-      return WSE_PROPERTY_IGNORE;
+    if (deletes) {
+      result = WSE_PROPERTY_IGNORE;
+    } else {
+      serializer->store(event, has_identity);
+      result = WSE_PROPERTY_INITIALIZED;
+    }
+  } else if (deletes) {
+    // A node found by the event's identity has that identity.
+    serializer->drop(node, pattern, has_identity);
+    result = WSE_PROPERTY_DELETED;
+  } else if (inspectable_is_equal(event_get_inspectable(event),
+                                  event_get_inspectable(static_cast<Event *>(node->data)))) {
+    result = WSE_PROPERTY_IGNORE;
+  } else {
+    serializer->drop(node, pattern, has_identity, has_identity != nullptr);
     serializer->store(event, has_identity);
-    return WSE_PROPERTY_INITIALIZED;
+    result = WSE_PROPERTY_CHANGED;
   }
-  if (deletes) {
-    serializer->drop(node, pattern);
-    return WSE_PROPERTY_DELETED;
-  }
-  Event *stored = static_cast<Event *>(node->data);
-  if (inspectable_is_equal(event_get_inspectable(event), event_get_inspectable(stored)))
-    return WSE_PROPERTY_IGNORE;
-  serializer->drop(node, pattern);
-  serializer->store(event, has_identity);
-  return WSE_PROPERTY_CHANGED;
+  serializer->scratch = std::move(identity);
+  return result;
 }
 
 void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event)

@@ -23,24 +23,60 @@ bool value_is_identity(int key_tag, int source_tag, const char *key, const GRege
   return key_tag != 0 || source_tag != 0 || wse::is_topic_key(key, pattern);
 }
 
-// Lengths and tag values go in as their raw bytes: fixed-width, so the record stays
-// unambiguous, and cheaper than formatting digits.
-template <typename Number> void append_raw(std::string &out, Number value)
-{
-  out.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
-
-void append_string(std::string &out, const char *s)
-{
-  if (s == nullptr) {
-    out += '-';
-    return;
+// The identity record is written through one cursor into the caller's string, which keeps its
+// capacity from one event to the next. Tag values go in as their raw bytes and lengths as
+// variable-length numbers (7 bits a byte, the last byte below 128): both unambiguous, and
+// cheaper than formatting digits.
+class Record {
+public:
+  explicit Record(std::string &out) : out_(out)
+  {
+    out_.resize(out_.capacity() < 256 ? 256 : out_.capacity());
   }
-  std::size_t length = std::strlen(s);
-  out += '+';
-  append_raw(out, length);
-  out.append(s, length);
-}
+  Record(const Record &) = delete;
+  Record &operator=(const Record &) = delete;
+  ~Record() { out_.resize(used_); }
+
+  void byte(char c)
+  {
+    reserve(1);
+    out_[used_++] = c;
+  }
+
+  template <typename Number> void raw(Number value)
+  {
+    reserve(sizeof value);
+    std::memcpy(&out_[used_], &value, sizeof value);
+    used_ += sizeof value;
+  }
+
+  void string(const char *s)
+  {
+    if (s == nullptr) {
+      byte('-');
+      return;
+    }
+    const std::size_t length = std::strlen(s);
+    reserve(length + 1 + 10);
+    out_[used_++] = '+';
+    std::size_t rest = length;
+    for (; rest >= 0x80; rest >>= 7)
+      out_[used_++] = static_cast<char>(0x80 | (rest & 0x7f));
+    out_[used_++] = static_cast<char>(rest);
+    std::memcpy(&out_[used_], s, length);
+    used_ += length;
+  }
+
+private:
+  void reserve(std::size_t more)
+  {
+    if (used_ + more > out_.size())
+      out_.resize(2 * (used_ + more));
+  }
+
+  std::string &out_;
+  std::size_t used_ = 0;
+};
 
 // A key and its item index; a type of this file, so containers of it stay internal too.
 struct KeyAt {
@@ -111,35 +147,44 @@ bool property_matches(Event *event, Event *stored, const GRegex *pattern)
 bool property_identity(Event *event, const GRegex *pattern, std::string &identity)
 {
   int count = event_get_key_count(event);
-  std::vector<KeyAt> keys;
-  keys.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  // Events carry a handful of items: room for them without an allocation.
+  KeyAt inline_keys[16];
+  std::vector<KeyAt> more_keys;
+  KeyAt *keys = inline_keys;
+  const std::size_t n_keys = static_cast<std::size_t>(std::max(count, 0));
+  if (n_keys > G_N_ELEMENTS(inline_keys)) {
+    more_keys.resize(n_keys);
+    keys = more_keys.data();
+  }
   for (int i = 0; i < count; ++i) {
     const char *key = event_get_key_at(event, i);
     if (key == nullptr)
       return false;
-    keys.push_back({key, i});
+    keys[i] = {key, i};
   }
-  std::sort(keys.begin(), keys.end(),
+  std::sort(keys, keys + n_keys,
             [](const KeyAt &a, const KeyAt &b) { return std::strcmp(a.key, b.key) < 0; });
-  for (std::size_t n = 1; n < keys.size(); ++n) {
+  for (std::size_t n = 1; n < n_keys; ++n) {
     if (std::strcmp(keys[n - 1].key, keys[n].key) == 0)
       return false;
   }
 
-  identity.clear();
-  for (const auto &[key, i] : keys) {
-    append_string(identity, key);
-    append_string(identity, event_get_name_space_at(event, i));
+  Record record(identity);
+  for (std::size_t n = 0; n < n_keys; ++n) {
+    const char *key = keys[n].key;
+    const int i = keys[n].index;
+    record.string(key);
+    record.string(event_get_name_space_at(event, i));
     int data_tag = event_has_tag_at(event, i, kTagData);
     int key_tag = event_has_tag_at(event, i, kTagKey);
     int source_tag = event_has_tag_at(event, i, kTagSource);
-    append_raw(identity, data_tag);
-    append_raw(identity, key_tag);
-    append_raw(identity, source_tag);
+    record.raw(data_tag);
+    record.raw(key_tag);
+    record.raw(source_tag);
     if (value_is_identity(key_tag, source_tag, key, pattern))
-      append_string(identity, event_get_value_at(event, i));
+      record.string(event_get_value_at(event, i));
     else
-      identity += '*';
+      record.byte('*');
   }
   return true;
 }

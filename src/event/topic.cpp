@@ -3,32 +3,82 @@
 #include "util/gobject_ptr.h"
 
 #include <cstring>
+#include <string>
 
 namespace wse {
 
+namespace {
+
+// The topic being written: on the stack while it fits, which it does for ordinary topics.
+class TopicText {
+public:
+  TopicText() = default;
+  TopicText(const TopicText &) = delete;
+  TopicText &operator=(const TopicText &) = delete;
+
+  void append(const char *text, std::size_t length)
+  {
+    if (more_ == nullptr && length <= sizeof inline_ - used_) {
+      std::memcpy(inline_ + used_, text, length);
+      used_ += length;
+      return;
+    }
+    if (more_ == nullptr)
+      more_.reset(g_string_new_len(inline_, static_cast<gssize>(used_)));
+    g_string_append_len(more_.get(), text, static_cast<gssize>(length));
+  }
+  void append(const char *text) { append(text, std::strlen(text)); }
+  void append(char c) { append(&c, 1); }
+
+  char *release()
+  {
+    if (more_ != nullptr)
+      return g_string_free(more_.release(), FALSE);
+    return g_strndup(inline_, used_);
+  }
+
+private:
+  char inline_[128];
+  std::size_t used_ = 0;
+  GStringPtr more_;
+};
+
+} // namespace
+
 char *build_topic(const TopicSource &source)
 {
-  GStringPtr topic(g_string_new(nullptr));
-  // Only a change of name space is written, so the last one written is remembered.
-  GCharPtr remembered;
+  TopicText topic;
+  // Only a change of name space is written, so the last one written is remembered: a copy of
+  // its own, kept inline for prefixes of ordinary length.
+  std::string remembered;
+  bool have_remembered = false;
+  char key[8] = "topic";
   for (int level = 0; level <= kTopicLastLevel; ++level) {
-    char key[8];
-    g_snprintf(key, sizeof key, "topic%d", level);
+    // "topic%d", formed by hand: it is done for every level of every notification.
+    if (level < 10) {
+      key[5] = static_cast<char>('0' + level);
+      key[6] = '\0';
+    } else {
+      key[5] = static_cast<char>('0' + level / 10);
+      key[6] = static_cast<char>('0' + level % 10);
+      key[7] = '\0';
+    }
     const char *value = source.get_value(source.object, key);
     const char *name_space = source.get_name_space(source.object, key);
     if (value == nullptr)
       break;
     if (level > 0)
-      g_string_append_c(topic.get(), '/');
+      topic.append('/');
     if (name_space != nullptr && name_space[0] != '\0' &&
-        (remembered == nullptr || std::strcmp(name_space, remembered.get()) != 0)) {
-      g_string_append(topic.get(), name_space);
-      g_string_append_c(topic.get(), ':');
-      remembered.reset(g_strdup(name_space));
+        (!have_remembered || remembered != name_space)) {
+      topic.append(name_space);
+      topic.append(':');
+      remembered = name_space;
+      have_remembered = true;
     }
-    g_string_append(topic.get(), value);
+    topic.append(value);
   }
-  return g_string_free(topic.release(), FALSE);
+  return topic.release();
 }
 
 } // namespace wse

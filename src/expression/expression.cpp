@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -106,11 +107,15 @@ void true_const_class_init(gpointer klass, gpointer)
 
 // Tests.
 
+// The copies of a test's three fields share one block, which starts with the first present
+// field: one allocation per test instead of three.
 template <typename Test> void test_clear_fields(Test *self)
 {
-  g_clear_pointer(&self->key, g_free);
-  g_clear_pointer(&self->value, g_free);
-  g_clear_pointer(&self->name_space, g_free);
+  char *block = self->key != nullptr     ? self->key
+                : self->value != nullptr ? self->value
+                                         : self->name_space;
+  self->key = self->value = self->name_space = nullptr;
+  g_free(block);
 }
 
 void equal_op_finalize(GObject *object)
@@ -154,11 +159,26 @@ void not_equal_op_class_init(gpointer klass, gpointer)
 // Connectives. Dispose clears what it releases, so running it twice releases nothing twice.
 
 // Releasing a tree releases its children from their parents' dispose, which would recurse as
-// deep as the tree. The outermost release on a thread drains a queue instead, and releases
-// reached from it only add their children to that queue: each node's children are still
-// released in list order.
+// deep as the tree. Shallow trees, the usual ones, are released on the way down, a few levels
+// of dispose deep at most; below that, the release that reaches the bound drains a queue, and
+// releases reached from it only add their children to that queue. Either way each node's
+// children are released in list order.
+constexpr int kDirectReleaseDepth = 24;
+thread_local int release_depth = 0;
 thread_local std::deque<gpointer> *release_queue = nullptr;
 
+void release_queued(std::deque<gpointer> &queue)
+{
+  release_queue = &queue;
+  while (!queue.empty()) {
+    gpointer next = queue.front();
+    queue.pop_front();
+    g_object_unref(next);
+  }
+  release_queue = nullptr;
+}
+
+// Releases one reference on each child; the list is freed.
 void release_all(GSList *references)
 {
   if (release_queue != nullptr) {
@@ -167,17 +187,33 @@ void release_all(GSList *references)
     g_slist_free(references);
     return;
   }
+  if (release_depth < kDirectReleaseDepth) {
+    ++release_depth;
+    for (GSList *l = references; l != nullptr; l = l->next)
+      g_object_unref(l->data);
+    --release_depth;
+    g_slist_free(references);
+    return;
+  }
   std::deque<gpointer> queue;
   for (GSList *l = references; l != nullptr; l = l->next)
     queue.push_back(l->data);
   g_slist_free(references);
-  release_queue = &queue;
-  while (!queue.empty()) {
-    gpointer next = queue.front();
-    queue.pop_front();
-    g_object_unref(next);
+  release_queued(queue);
+}
+
+void release_one(gpointer reference)
+{
+  if (release_queue != nullptr) {
+    release_queue->push_back(reference);
+  } else if (release_depth < kDirectReleaseDepth) {
+    ++release_depth;
+    g_object_unref(reference);
+    --release_depth;
+  } else {
+    std::deque<gpointer> queue = {reference};
+    release_queued(queue);
   }
-  release_queue = nullptr;
 }
 
 void children_clear(GSList **children, GSList **last)
@@ -204,7 +240,7 @@ void not_op_dispose(GObject *object)
 {
   Expression *child = g_steal_pointer(&reinterpret_cast<NotOp *>(object)->child);
   if (child != nullptr)
-    release_all(g_slist_prepend(nullptr, child));
+    release_one(child);
   not_op_parent_class->dispose(object);
 }
 
@@ -253,14 +289,37 @@ Expression *node_new(GType type)
   return static_cast<Expression *>(g_object_new(type, nullptr));
 }
 
-template <typename Test>
-Expression *test_new(GType type, const char *key, const char *value, const char *name_space)
+struct Field {
+  const char *text;
+  gssize length; // -1: up to the NUL
+};
+
+template <typename Test> Expression *test_new(GType type, Field key, Field value, Field name_space)
 {
   Expression *node = node_new(type);
   auto *test = reinterpret_cast<Test *>(node);
-  test->key = g_strdup(key);
-  test->value = g_strdup(value);
-  test->name_space = g_strdup(name_space);
+  const Field fields[] = {key, value, name_space};
+  char **const copies[] = {&test->key, &test->value, &test->name_space};
+  std::size_t lengths[3] = {};
+  std::size_t total = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (fields[i].text != nullptr) {
+      lengths[i] = fields[i].length >= 0 ? static_cast<std::size_t>(fields[i].length)
+                                         : std::strlen(fields[i].text);
+      total += lengths[i] + 1;
+    }
+  }
+  if (total == 0)
+    return node;
+  auto *block = static_cast<char *>(g_malloc(total));
+  for (int i = 0; i < 3; ++i) {
+    if (fields[i].text != nullptr) {
+      std::memcpy(block, fields[i].text, lengths[i]);
+      block[lengths[i]] = '\0';
+      *copies[i] = block;
+      block += lengths[i] + 1;
+    }
+  }
   return node;
 }
 
@@ -372,12 +431,28 @@ Expression *true_const_new(void)
 
 Expression *equal_op_new(const char *key, const char *value, const char *name_space)
 {
-  return test_new<EqualOp>(equal_op_get_type(), key, value, name_space);
+  return test_new<EqualOp>(equal_op_get_type(), {key, -1}, {value, -1}, {name_space, -1});
 }
 
 Expression *not_equal_op_new(const char *key, const char *value, const char *name_space)
 {
-  return test_new<NotEqualOp>(not_equal_op_get_type(), key, value, name_space);
+  return test_new<NotEqualOp>(not_equal_op_get_type(), {key, -1}, {value, -1}, {name_space, -1});
+}
+
+Expression *equal_op_new_sized(const char *key, gssize key_length, const char *value,
+                               gssize value_length, const char *name_space,
+                               gssize name_space_length)
+{
+  return test_new<EqualOp>(equal_op_get_type(), {key, key_length}, {value, value_length},
+                           {name_space, name_space_length});
+}
+
+Expression *not_equal_op_new_sized(const char *key, gssize key_length, const char *value,
+                                   gssize value_length, const char *name_space,
+                                   gssize name_space_length)
+{
+  return test_new<NotEqualOp>(not_equal_op_get_type(), {key, key_length}, {value, value_length},
+                              {name_space, name_space_length});
 }
 
 Expression *and_op_new(GSList *children)

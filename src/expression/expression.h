@@ -31,7 +31,8 @@ typedef struct _TrueConst {
   Expression parent_instance;
 } TrueConst;
 
-/* EqualOp and NotEqualOp: each field may be absent (NULL); the node owns its copies. */
+/* EqualOp and NotEqualOp: each field may be absent (NULL); the node owns its copies, which
+ * share one allocation (the fields are never changed after construction). */
 typedef struct _EqualOp {
   Expression parent_instance;
   char *key;
@@ -91,6 +92,14 @@ Expression *false_const_new(void);
 Expression *true_const_new(void);
 Expression *equal_op_new(const char *key, const char *value, const char *name_space);
 Expression *not_equal_op_new(const char *key, const char *value, const char *name_space);
+/* The same from pieces of text: each field is its first length bytes (the whole string when
+ * length is -1), or absent when NULL. */
+Expression *equal_op_new_sized(const char *key, gssize key_length, const char *value,
+                               gssize value_length, const char *name_space,
+                               gssize name_space_length);
+Expression *not_equal_op_new_sized(const char *key, gssize key_length, const char *value,
+                                   gssize value_length, const char *name_space,
+                                   gssize name_space_length);
 /* Children are the list's elements in order, a new reference each; the list stays the caller's. */
 Expression *and_op_new(GSList *children);
 /* Takes over the caller's reference of every argument; the list ends with NULL and the first

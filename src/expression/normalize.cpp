@@ -1,5 +1,6 @@
 #include "expression/normalize.h"
 
+#include "expression/normal_form.h"
 #include "util/gobject_ptr.h"
 
 #include <algorithm>
@@ -74,17 +75,6 @@ gboolean is_or_op(gconstpointer node)
   return IS_OR_OP(node);
 }
 
-// A one-disjunct normal form around a conjunction, or around a literal.
-Expression *single_disjunct(Expression *conjunction)
-{
-  return or_op_new_take(ref(conjunction), nullptr);
-}
-
-Expression *single_literal(Expression *literal)
-{
-  return or_op_new_take(and_op_new_take(ref(literal), nullptr), nullptr);
-}
-
 } // namespace
 
 namespace {
@@ -102,37 +92,155 @@ public:
   {
   }
 
-  PolarSize count(Expression *node)
+  // Post-order over an explicit stack: content trees are as deep as their texts allow.
+  PolarSize count(Expression *root)
   {
-    if (expression_is_literal(node))
-      return {{1, 1}, {1, 1}};
-    if (IS_NOT_OP(node)) {
-      PolarSize child = count(not_op_get_child(node));
-      return {child.negative, child.positive};
-    }
-    if (IS_AND_OP(node) || IS_OR_OP(node)) {
-      // A conjunction multiplies its children's disjuncts; a disjunction adds them. Negation
-      // swaps the two.
-      const bool is_and = IS_AND_OP(node);
-      ExpressionDnfSize product = {1, 0};
-      ExpressionDnfSize sum = {0, 0};
-      for (GSList *l = children(node); l != nullptr; l = l->next) {
-        PolarSize child = count(static_cast<Expression *>(l->data));
-        const ExpressionDnfSize &multiplied = is_and ? child.positive : child.negative;
-        const ExpressionDnfSize &added = is_and ? child.negative : child.positive;
-        // Every test of the product so far meets every disjunct of the child, and back.
-        product.tests = add(mul(product.tests, multiplied.disjuncts, max_tests_),
-                            mul(multiplied.tests, product.disjuncts, max_tests_), max_tests_);
-        product.disjuncts = mul(product.disjuncts, multiplied.disjuncts, max_disjuncts_);
-        sum.disjuncts = add(sum.disjuncts, added.disjuncts, max_disjuncts_);
-        sum.tests = add(sum.tests, added.tests, max_tests_);
+    Stack stack;
+    PolarSize size;
+    bool known = enter(root, stack, size);
+    for (;;) {
+      if (!known) {
+        // enter() pushed a connective with its first child still to count.
+        Frame &top = stack.back();
+        known = enter(static_cast<Expression *>(top.next->data), stack, size);
+        continue;
       }
-      return is_and ? PolarSize{product, sum} : PolarSize{sum, product};
+      if (stack.empty())
+        return size;
+      Frame &top = stack.back();
+      if (top.kind == Frame::Kind::Not) {
+        size = {size.negative, size.positive};
+        stack.pop_back();
+        continue;
+      }
+      add(top, size);
+      top.next = top.next->next;
+      if (top.next != nullptr) {
+        known = false;
+        continue;
+      }
+      size = top.kind == Frame::Kind::And ? PolarSize{top.product, top.sum}
+                                          : PolarSize{top.sum, top.product};
+      stack.pop_back();
     }
-    return {{0, 0}, {0, 0}};
+  }
+
+  ExpressionDnfSize conjunction(Expression *const *trees, std::size_t count_of_trees)
+  {
+    Frame all = {Frame::Kind::And, nullptr, {1, 0}, {0, 0}};
+    for (std::size_t i = 0; i < count_of_trees; ++i)
+      add(all, count(trees[i]));
+    return all.product;
   }
 
 private:
+  // A connective being counted: a conjunction multiplies its children's disjuncts, a
+  // disjunction adds them, and negation swaps the two.
+  struct Frame {
+    enum class Kind { And, Or, Not } kind;
+    GSList *next; // the child being counted
+    ExpressionDnfSize product;
+    ExpressionDnfSize sum;
+  };
+
+  // Frames of the walk, with room for ordinary trees inside.
+  class Stack {
+  public:
+    bool empty() const { return size_ == 0; }
+    Frame &back() { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
+    void pop_back()
+    {
+      if (size_ > kInline)
+        more_.pop_back();
+      --size_;
+    }
+    void push_back(const Frame &frame)
+    {
+      if (size_ < kInline)
+        inline_[size_] = frame;
+      else
+        more_.push_back(frame);
+      ++size_;
+    }
+
+  private:
+    static constexpr std::size_t kInline = 32;
+    Frame inline_[kInline];
+    std::vector<Frame> more_;
+    std::size_t size_ = 0;
+  };
+
+  // The size of a node without children, or false after pushing the frame of a node whose
+  // children come first.
+  enum class Kind { Literal, And, Or, Not, Bare };
+
+  // The classes the library makes are compared directly; anything else is asked properly.
+  Kind kind_of(Expression *node) const
+  {
+    const GType type = G_TYPE_FROM_INSTANCE(node);
+    if (type == types_.equal || type == types_.not_equal || type == types_.true_const ||
+        type == types_.false_const)
+      return Kind::Literal;
+    if (type == types_.and_op)
+      return Kind::And;
+    if (type == types_.or_op)
+      return Kind::Or;
+    if (type == types_.not_op)
+      return Kind::Not;
+    if (expression_is_literal(node))
+      return Kind::Literal;
+    if (IS_AND_OP(node))
+      return Kind::And;
+    if (IS_OR_OP(node))
+      return Kind::Or;
+    if (IS_NOT_OP(node))
+      return Kind::Not;
+    return Kind::Bare;
+  }
+
+  bool enter(Expression *node, Stack &stack, PolarSize &size)
+  {
+    for (;;) {
+      const Kind kind = kind_of(node);
+      if (kind == Kind::Literal) {
+        size = {{1, 1}, {1, 1}};
+        return true;
+      }
+      if (kind == Kind::Not) {
+        stack.push_back({Frame::Kind::Not, nullptr, {}, {}});
+        node = reinterpret_cast<NotOp *>(node)->child;
+        continue;
+      }
+      if (kind == Kind::And || kind == Kind::Or) {
+        GSList *first = reinterpret_cast<AndOp *>(node)->children; // OrOp: the same layout
+        const bool is_and = kind == Kind::And;
+        if (first == nullptr) {
+          // No child: the product is one empty disjunct, the sum none.
+          size = is_and ? PolarSize{{1, 0}, {0, 0}} : PolarSize{{0, 0}, {1, 0}};
+          return true;
+        }
+        stack.push_back({is_and ? Frame::Kind::And : Frame::Kind::Or, first, {1, 0}, {0, 0}});
+        return false;
+      }
+      size = {{0, 0}, {0, 0}};
+      return true;
+    }
+  }
+
+  void add(Frame &frame, const PolarSize &child)
+  {
+    const bool is_and = frame.kind == Frame::Kind::And;
+    const ExpressionDnfSize &multiplied = is_and ? child.positive : child.negative;
+    const ExpressionDnfSize &added = is_and ? child.negative : child.positive;
+    // Every test of the product so far meets every disjunct of the child, and back.
+    frame.product.tests =
+        add(mul(frame.product.tests, multiplied.disjuncts, max_tests_),
+            mul(multiplied.tests, frame.product.disjuncts, max_tests_), max_tests_);
+    frame.product.disjuncts = mul(frame.product.disjuncts, multiplied.disjuncts, max_disjuncts_);
+    frame.sum.disjuncts = add(frame.sum.disjuncts, added.disjuncts, max_disjuncts_);
+    frame.sum.tests = add(frame.sum.tests, added.tests, max_tests_);
+  }
+
   static guint64 add(guint64 a, guint64 b, guint64 cap) { return MIN(a + b, cap); }
   static guint64 mul(guint64 a, guint64 b, guint64 cap)
   {
@@ -141,8 +249,15 @@ private:
     return a > cap / b ? cap : MIN(a * b, cap);
   }
 
+  struct Types {
+    GType equal = equal_op_get_type(), not_equal = not_equal_op_get_type(),
+          true_const = true_const_get_type(), false_const = false_const_get_type(),
+          and_op = and_op_get_type(), or_op = or_op_get_type(), not_op = not_op_get_type();
+  };
+
   guint64 max_disjuncts_;
   guint64 max_tests_;
+  Types types_;
 };
 
 } // namespace
@@ -152,6 +267,16 @@ ExpressionDnfSize expression_dnf_size(Expression *self, guint64 max_disjuncts, g
   g_return_val_if_fail(IS_EXPRESSION(self), (ExpressionDnfSize{0, 0}));
   return SizeCounter(max_disjuncts, max_tests).count(self).positive;
 }
+
+namespace wse {
+
+ExpressionDnfSize normal_form_conjunction_size(Expression *const *trees, std::size_t count,
+                                               guint64 max_disjuncts, guint64 max_tests)
+{
+  return SizeCounter(max_disjuncts, max_tests).conjunction(trees, count);
+}
+
+} // namespace wse
 
 gboolean expression_is_literal(Expression *self)
 {
@@ -244,184 +369,21 @@ Expression *and_op_distribute(Expression *self)
   return result;
 }
 
-namespace {
-
-// expression_to_dnf and or_op_to_dnf call each other, and a filter from a remote client can nest
-// them as deep as its text is long. They run here as one loop over an explicit stack, so that
-// the depth of a tree costs heap, not thread stack; the results are those of the mutual
-// recursion, step for step.
-
-// One or_op_to_dnf in progress: its children, visited as if nested disjunctions were spliced
-// in, and the normal forms collected so far.
-struct OrFrame {
-  explicit OrFrame(Node disjunction)
-      : input(std::move(disjunction)), pending{or_op_get_children(input.get())},
-        collected(Node::take(or_op_new(nullptr)))
-  {
-  }
-
-  // The next child that is not itself a disjunction, or nullptr at the end.
-  Expression *next_child()
-  {
-    while (!pending.empty()) {
-      GSList *&next = pending.back();
-      if (next == nullptr) {
-        pending.pop_back();
-        continue;
-      }
-      auto *child = static_cast<Expression *>(next->data);
-      next = next->next;
-      if (!IS_OR_OP(child))
-        return child;
-      pending.push_back(or_op_get_children(child));
-    }
-    return nullptr;
-  }
-
-  Node input; // kept alive while its children are visited
-  std::vector<GSList *> pending;
-  Node collected;
-};
-
-// What one expression_to_dnf call comes to: a result, or a tail call of or_op_to_dnf.
-struct Step {
-  Node result;
-  Node disjunction;
-};
-
-// expression_to_dnf up to its first tail call of or_op_to_dnf; its own tail calls are a loop.
-Step to_dnf_step(Node x)
-{
-  for (;;) {
-    Expression *self = x.get();
-    if (self == nullptr)
-      return {};
-    const bool is_or = IS_OR_OP(self);
-    if (is_or && all_children(self, [](Expression *c) { return expression_is_conjunction(c); }))
-      return {std::move(x), {}};
-    if (!is_or && expression_is_conjunction(self))
-      return {Node::take(single_disjunct(self)), {}};
-    if (is_or && all_children(self, [](Expression *c) { return expression_is_literal(c); })) {
-      Expression *result = or_op_new(nullptr);
-      for (GSList *l = or_op_get_children(self); l != nullptr; l = l->next)
-        or_op_add_take(result, and_op_new_take(ref(static_cast<Expression *>(l->data)), nullptr));
-      return {Node::take(result), {}};
-    }
-    if (expression_is_literal(self))
-      return {Node::take(single_literal(self)), {}};
-    if (IS_NOT_OP(self)) {
-      x = Node::take(expression_negate(not_op_get_child(self)));
-      continue;
-    }
-    if (IS_AND_OP(self)) {
-      Node distributed = Node::take(and_op_distribute(self));
-      if (IS_OR_OP(distributed.get()))
-        return {{}, std::move(distributed)};
-      Node pushed = Node::take(and_op_new(nullptr));
-      for (GSList *l = and_op_get_children(distributed.get()); l != nullptr; l = l->next) {
-        auto *child = static_cast<Expression *>(l->data);
-        if (IS_NOT_OP(child)) {
-          Expression *negated = expression_negate(not_op_get_child(child));
-          if (negated != nullptr)
-            and_op_add_take(pushed.get(), negated);
-        } else {
-          and_op_add(pushed.get(), child);
-        }
-      }
-      distributed.reset();
-      x = Node::take(and_op_flatten(pushed.get()));
-      continue;
-    }
-    if (is_or)
-      return {{}, std::move(x)};
-    return {};
-  }
-}
-
-// Runs expression_to_dnf (or, with as_disjunction, or_op_to_dnf) of x to the end.
-Expression *run_to_dnf(Node x, bool as_disjunction)
-{
-  std::vector<OrFrame> frames;
-  Step step;
-  if (as_disjunction)
-    step.disjunction = std::move(x);
-  else
-    step = to_dnf_step(std::move(x));
-  for (;;) {
-    if (step.disjunction) {
-      frames.emplace_back(std::move(step.disjunction));
-    } else if (frames.empty()) {
-      return step.result.release();
-    } else if (step.result) {
-      or_op_add_take(frames.back().collected.get(), step.result.release());
-    }
-    // Go on with the innermost or_op_to_dnf until it needs another expression_to_dnf.
-    for (;;) {
-      OrFrame &frame = frames.back();
-      Expression *child = frame.next_child();
-      if (child == nullptr) {
-        // Everything collected is a conjunction or a normal form: flattened, it is a normal
-        // form, which expression_to_dnf returns as it is.
-        step = {Node::take(or_op_flatten(frame.collected.get())), {}};
-        frames.pop_back();
-        break;
-      }
-      if (IS_AND_OP(child)) {
-        step = to_dnf_step(Node::take(and_op_distribute(child)));
-        break;
-      }
-      if (expression_is_literal(child)) {
-        or_op_add_take(frame.collected.get(), and_op_new_take(ref(child), nullptr));
-        continue;
-      }
-      step = to_dnf_step(Node::borrow(child));
-      break;
-    }
-  }
-}
-
-} // namespace
-
 Expression *or_op_to_dnf(Expression *self)
 {
   g_return_val_if_fail(IS_OR_OP(self), nullptr);
-  return run_to_dnf(Node::borrow(self), true);
+  return wse::normal_form_or_to_dnf(self);
 }
 
 Expression *expression_to_dnf(Expression *self)
 {
   if (self == nullptr)
     return nullptr;
-  return run_to_dnf(Node::borrow(self), false);
+  return wse::normal_form_to_dnf(self);
 }
 
 Expression *expression_normalize(Expression *self)
 {
   g_return_val_if_fail(IS_EXPRESSION(self), nullptr);
-  Node dnf = Node::take(expression_to_dnf(self));
-  if (!dnf)
-    return false_const_new();
-  Node result = Node::take(or_op_new(nullptr));
-  for (GSList *l = or_op_get_children(dnf.get()); l != nullptr; l = l->next) {
-    auto *disjunct = static_cast<Expression *>(l->data);
-    Node term = Node::take(and_op_new(nullptr));
-    bool is_false = false;
-    for (GSList *t = and_op_get_children(disjunct); t != nullptr; t = t->next) {
-      auto *test = static_cast<Expression *>(t->data);
-      if (IS_FALSE_CONST(test)) {
-        is_false = true;
-        break;
-      }
-      if (!IS_TRUE_CONST(test))
-        and_op_add(term.get(), test);
-    }
-    if (is_false)
-      continue;
-    if (and_op_get_children(term.get()) == nullptr)
-      return true_const_new();
-    or_op_add_take(result.get(), term.release());
-  }
-  if (or_op_get_children(result.get()) == nullptr)
-    return false_const_new();
-  return result.release();
+  return wse::normal_form_normalize(self);
 }

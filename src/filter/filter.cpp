@@ -54,16 +54,15 @@ void normalize_segment(std::string &out, std::string_view segment, bool last,
   }
 }
 
-} // namespace
-
-char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
-                                    const char *expression)
+void normalize_prefixes(std::string &out, const char *onvif_prefix, const char *vimo_prefix,
+                        const char *expression)
 {
-  g_return_val_if_fail(expression != nullptr, nullptr);
-  if (std::strcmp(expression, "//.") == 0)
-    return g_strdup(expression);
-
-  std::string out;
+  if (std::strcmp(expression, "//.") == 0) {
+    out = expression;
+    return;
+  }
+  // Words may be longer than the prefixes they replace.
+  out.reserve(std::strlen(expression) + 16);
   bool first_alternative = true;
   split(expression, '|', [&](std::string_view alternative, bool) {
     if (!first_alternative)
@@ -73,6 +72,16 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
       normalize_segment(out, segment, last, onvif_prefix, vimo_prefix);
     });
   });
+}
+
+} // namespace
+
+char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
+                                    const char *expression)
+{
+  g_return_val_if_fail(expression != nullptr, nullptr);
+  std::string out;
+  normalize_prefixes(out, onvif_prefix, vimo_prefix, expression);
   return g_strndup(out.data(), out.size());
 }
 
@@ -99,11 +108,11 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
-  char *normalized = wse_filter_normalize_prefixes(onvif_prefix, vimo_prefix, expression);
+  std::string normalized;
+  normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
   WseTopicFilter *entry =
       wse_topic_filter_new(onvif_prefix != nullptr ? "onvif" : nullptr,
-                           vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized);
-  g_free(normalized);
+                           vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized.c_str());
   filter->topic_filters = g_slist_append(filter->topic_filters, entry);
 }
 

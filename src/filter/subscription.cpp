@@ -1,16 +1,15 @@
 // A filter becomes one platform subscription expression: all entries under one conjunction,
 // brought into normal form, each disjunct one alternative.
 #include "content/content_filter.h"
-#include "expression/normalize.h"
+#include "expression/normal_form.h"
 #include "filter/filter.h"
 #include "topic/topic_filter.h"
 #include "util/error.h"
-#include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+#include <cstddef>
 #include <cstring>
-
-using wse::Ref;
+#include <vector>
 
 namespace {
 
@@ -33,12 +32,23 @@ void set_name_space(SubscribeExpression *subscription, const char *key, const ch
   }
 }
 
-void add_test(SubscribeExpression *subscription, Expression *test)
+static_assert(offsetof(EqualOp, key) == offsetof(NotEqualOp, key) &&
+                  offsetof(EqualOp, value) == offsetof(NotEqualOp, value) &&
+                  offsetof(EqualOp, name_space) == offsetof(NotEqualOp, name_space),
+              "both tests share one layout");
+
+void add_test(SubscribeExpression *subscription, const wse::NormalLiteral &test)
 {
-  const bool positive = IS_EQUAL_OP(test);
-  const char *key = positive ? equal_op_get_key(test) : not_equal_op_get_key(test);
-  const char *value = positive ? equal_op_get_value(test) : not_equal_op_get_value(test);
-  const char *word = positive ? equal_op_get_name_space(test) : not_equal_op_get_name_space(test);
+  // The normal form hands over EqualOp and NotEqualOp nodes only, whose fields are read in
+  // place; a complement is the test of the other kind with the same fields.
+  const GType type = G_TYPE_FROM_INSTANCE(test.node);
+  const bool is_equal =
+      type == equal_op_get_type() || (type != not_equal_op_get_type() && IS_EQUAL_OP(test.node));
+  const bool positive = is_equal != test.negated;
+  const auto *fields = reinterpret_cast<const EqualOp *>(test.node);
+  const char *key = fields->key;
+  const char *value = fields->value;
+  const char *word = fields->name_space;
   if (key == nullptr && value == nullptr)
     return;
   if (key == nullptr) {
@@ -54,28 +64,62 @@ void add_test(SubscribeExpression *subscription, Expression *test)
   }
 }
 
-// Emits the alternatives of a normalized OrOp in order.
-void add_alternatives(SubscribeExpression *subscription, Expression *normal)
-{
-  for (GSList *d = or_op_get_children(normal); d != nullptr; d = d->next) {
-    for (GSList *t = and_op_get_children(static_cast<Expression *>(d->data)); t != nullptr;
-         t = t->next)
-      add_test(subscription, static_cast<Expression *>(t->data));
-    if (d->next != nullptr)
-      subscribe_expression_or(subscription);
+// Emits the alternatives of the normal form in order, "or" between them, into a subscription
+// expression made when the first alternative comes: the normal form is visited only once it
+// is known to have alternatives.
+class Emitter final : public wse::NormalFormVisitor {
+public:
+  void begin_alternative() override
+  {
+    if (subscription_ != nullptr)
+      subscribe_expression_or(subscription_);
+    else
+      subscription_ = subscribe_expression_new();
   }
-}
+  void test(const wse::NormalLiteral &literal) override { add_test(subscription_, literal); }
+  SubscribeExpression *subscription() const { return subscription_; }
+
+private:
+  SubscribeExpression *subscription_ = nullptr;
+};
+
+// The compiled trees of the entries, in order: the children of the filter's conjunction, with
+// room for ordinary filters inside.
+class Trees {
+public:
+  void push_back(Expression *tree)
+  {
+    if (more_.empty() && size_ < kInline) {
+      inline_[size_++] = tree;
+      return;
+    }
+    if (more_.empty())
+      more_.assign(inline_, inline_ + size_);
+    more_.push_back(tree);
+    ++size_;
+  }
+  Expression *const *data() const { return more_.empty() ? inline_ : more_.data(); }
+  std::size_t size() const { return size_; }
+
+private:
+  static constexpr std::size_t kInline = 8;
+  Expression *inline_[kInline] = {};
+  std::vector<Expression *> more_;
+  std::size_t size_ = 0;
+};
 
 template <typename Entry>
-bool add_entries(GSList *entries, gboolean (*to_subscription)(Entry *, Expression *, GError **),
-                 Expression *conjunction, GError **error)
+bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
+                 Expression *Entry::*compiled, Trees &trees, GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
+    auto *entry = static_cast<Entry *>(l->data);
     GError *own = nullptr;
-    if (!to_subscription(static_cast<Entry *>(l->data), conjunction, &own)) {
+    if (!compile(entry, &own)) {
       g_propagate_error(error, own);
       return false;
     }
+    trees.push_back(entry->*compiled);
   }
   return true;
 }
@@ -88,33 +132,35 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
 
-  auto conjunction = Ref<Expression>::take(and_op_new(nullptr));
-  if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_to_subscription,
-                                   conjunction.get(), error) ||
-      !add_entries<WseContentFilter>(filter->content_filters, wse_content_filter_to_subscription,
-                                     conjunction.get(), error))
+  // All entries under one conjunction, whose normal form is read without building it: the
+  // entries own their trees for as long as this takes.
+  Trees trees;
+  if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
+                                   &WseTopicFilter::compiled, trees, error) ||
+      !add_entries<WseContentFilter>(filter->content_filters, wse_content_filter_compile,
+                                     &WseContentFilter::compiled, trees, error))
     return FALSE;
 
   // Remote clients choose the filter: a conjunction of n two-way disjunctions has 2^n
   // disjuncts, so measure the normal form before building it.
-  ExpressionDnfSize size = expression_dnf_size(conjunction.get(), WSE_MAX_DISJUNCTS, WSE_MAX_TESTS);
+  ExpressionDnfSize size = wse::normal_form_conjunction_size(trees.data(), trees.size(),
+                                                             WSE_MAX_DISJUNCTS, WSE_MAX_TESTS);
   if (size.disjuncts > WSE_MAX_DISJUNCTS || size.tests > WSE_MAX_TESTS) {
     wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "specified filter is too complex");
     return FALSE;
   }
 
-  auto normal = Ref<Expression>::take(expression_normalize(conjunction.get()));
-  conjunction.reset();
-  if (IS_FALSE_CONST(normal.get())) {
+  Emitter emitter;
+  const wse::NormalKind kind = wse::normal_form_normalize_conjunction(
+      trees.data(), trees.size(), subscription != nullptr ? &emitter : nullptr);
+  if (kind == wse::NormalKind::False) {
     wse_set_error(error, WSE_ERROR_NO_MATCH, "specified filter does not match anything");
     return FALSE;
   }
   if (subscription == nullptr)
     return TRUE;
-
-  SubscribeExpression *made = subscribe_expression_new();
-  if (!IS_TRUE_CONST(normal.get()))
-    add_alternatives(made, normal.get());
-  *subscription = made;
+  // A filter that matches every event gives an expression without conditions.
+  *subscription =
+      kind == wse::NormalKind::True ? subscribe_expression_new() : emitter.subscription();
   return TRUE;
 }

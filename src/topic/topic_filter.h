@@ -14,7 +14,8 @@ typedef struct _WseTopicFilter {
   Expression *compiled; /* one reference, NULL until the first successful compilation */
 } WseTopicFilter;
 
-/* Copies the present arguments; absent ones give absent fields. */
+/* Copies the present arguments; absent ones give absent fields. The copies belong to the
+ * entry, in the same allocation, and are not changed. */
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression);
 void wse_topic_filter_free(WseTopicFilter *entry);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -238,11 +240,13 @@ TEST_F(NormalFormSharing, RandomTreesAgreeWithTheirNormalForm)
   }
 }
 
-// The tree's text with the address of every node that comes from the input: which nodes are
-// shared is part of the result.
+// The tree's text with the address of every node that comes from the input, and a number for
+// every new node in the order it first appears: which nodes are shared, the argument's and the
+// new ones alike, is part of the result.
 void collect(Expression *node, std::set<Expression *> &nodes)
 {
-  nodes.insert(node);
+  if (!nodes.insert(node).second)
+    return;
   if (IS_NOT_OP(node))
     collect(not_op_get_child(node), nodes);
   if (IS_AND_OP(node) || IS_OR_OP(node))
@@ -251,20 +255,45 @@ void collect(Expression *node, std::set<Expression *> &nodes)
       collect(static_cast<Expression *>(l->data), nodes);
 }
 
-std::string identity(Expression *node, const std::set<Expression *> &input)
+class Identity {
+public:
+  explicit Identity(Expression *input) { collect(input, input_); }
+
+  std::string of(Expression *node)
+  {
+    if (node == nullptr)
+      return "(absent)";
+    std::string tag;
+    if (input_.count(node) != 0) {
+      char address[32];
+      g_snprintf(address, sizeof address, "@%p", static_cast<void *>(node));
+      tag = address;
+    } else {
+      tag = "#" + std::to_string(fresh_.emplace(node, fresh_.size()).first->second);
+    }
+    if (!IS_AND_OP(node) && !IS_OR_OP(node))
+      return (IS_NOT_OP(node) ? "not(" + of(not_op_get_child(node)) + ")" : notation(node)) + tag;
+    std::string out = IS_AND_OP(node) ? "and(" : "or(";
+    for (GSList *l = IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
+         l != nullptr; l = l->next)
+      out += of(static_cast<Expression *>(l->data)) + (l->next ? ", " : "");
+    return out + ")" + tag;
+  }
+
+private:
+  std::set<Expression *> input_;
+  std::map<Expression *, std::size_t> fresh_;
+};
+
+// The library's operation and the literal one on the same tree, node for node.
+void expect_same_as_recursive(Expression *tree, Expression *(*library)(Expression *),
+                              Expression *(*recursive)(Expression *), const char *what)
 {
-  char address[32] = "";
-  if (input.count(node) != 0)
-    g_snprintf(address, sizeof address, "@%p", static_cast<void *>(node));
-  if (!IS_AND_OP(node) && !IS_OR_OP(node))
-    return (IS_NOT_OP(node) ? "not(" + identity(not_op_get_child(node), input) + ")"
-                            : notation(node)) +
-           address;
-  std::string out = IS_AND_OP(node) ? "and(" : "or(";
-  for (GSList *l = IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
-       l != nullptr; l = l->next)
-    out += identity(static_cast<Expression *>(l->data), input) + (l->next ? ", " : "");
-  return out + ")" + address;
+  Node expected = Node::take(recursive(tree));
+  Node actual = Node::take(library(tree));
+  wse::GCharPtr text(expression_to_string(tree));
+  ASSERT_EQ(Identity(tree).of(actual.get()), Identity(tree).of(expected.get()))
+      << what << " of " << text.get();
 }
 
 TEST_F(NormalFormSharing, MatchesTheRecursiveStepsNodeForNode)
@@ -272,12 +301,73 @@ TEST_F(NormalFormSharing, MatchesTheRecursiveStepsNodeForNode)
   std::mt19937 rng(99);
   for (int i = 0; i < 3000; ++i) {
     Node tree = Node::take(random_tree(rng, 5));
-    Node expected = Node::take(wse_test::recursive::to_dnf(tree.get()));
-    Node actual = Node::take(expression_to_dnf(tree.get()));
-    wse::GCharPtr text(expression_to_string(tree.get()));
-    std::set<Expression *> input;
-    collect(tree.get(), input);
-    ASSERT_EQ(identity(actual.get(), input), identity(expected.get(), input)) << text.get();
+    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
+    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
+                             "normalize");
+    if (IS_OR_OP(tree.get()))
+      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
+                               "or_to_dnf");
+    if (HasFatalFailure())
+      return;
+  }
+}
+
+// Wider and deeper trees whose subtrees may appear in several places, as in a conjunction
+// that holds the same tree twice.
+class SharedTrees {
+public:
+  explicit SharedTrees(unsigned seed) : rng_(seed) {}
+
+  Expression *make(int depth, int width)
+  {
+    if (!made_.empty() && rng_() % 6 == 0)
+      return static_cast<Expression *>(g_object_ref(made_[rng_() % made_.size()].get()));
+    Expression *node = nullptr;
+    if (depth == 0 || rng_() % 3 == 0) {
+      node = random_tree(rng_, 0);
+    } else if (rng_() % 5 == 0) {
+      node = not_op_new_take(make(depth - 1, width));
+    } else {
+      const bool is_and = rng_() % 2;
+      node = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
+      for (unsigned n = rng_() % (width + 1); n > 0; --n)
+        is_and ? and_op_add_take(node, make(depth - 1, width))
+               : or_op_add_take(node, make(depth - 1, width));
+    }
+    made_.push_back(Node::borrow(node));
+    return node;
+  }
+
+  void forget() { made_.clear(); }
+  std::mt19937 &rng() { return rng_; }
+
+private:
+  std::mt19937 rng_;
+  std::vector<Node> made_;
+};
+
+TEST_F(NormalFormSharing, SharedSubtreesMatchTheRecursiveStepsNodeForNode)
+{
+  SharedTrees trees(2026);
+  int compared = 0;
+  while (compared < 1500) {
+    const int depth = 2 + static_cast<int>(trees.rng()() % 5);
+    const int width = 1 + static_cast<int>(trees.rng()() % 5);
+    Node tree = Node::take(trees.make(depth, width));
+    trees.forget();
+    // The literal steps are slow on large results; those are left to the benchmarks.
+    ExpressionDnfSize size = expression_dnf_size(tree.get(), 500, 4000);
+    if (size.disjuncts > 500 || size.tests > 4000)
+      continue;
+    ++compared;
+    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
+    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
+                             "normalize");
+    if (IS_OR_OP(tree.get()))
+      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
+                               "or_to_dnf");
+    if (HasFatalFailure())
+      return;
   }
 }
 

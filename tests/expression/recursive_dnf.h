@@ -146,6 +146,38 @@ inline Expression *to_dnf(Expression *self)
   return nullptr;
 }
 
+// The constants absorbed from the normal form, one step after the other.
+inline Expression *normalize(Expression *self)
+{
+  Node dnf = Node::take(to_dnf(self));
+  if (!dnf)
+    return false_const_new();
+  Node result = Node::take(or_op_new(nullptr));
+  for (GSList *d = or_op_get_children(dnf.get()); d != nullptr; d = d->next) {
+    Node term = Node::take(and_op_new(nullptr));
+    for (GSList *t = and_op_get_children(static_cast<Expression *>(d->data)); t != nullptr;
+         t = t->next) {
+      auto *test = static_cast<Expression *>(t->data);
+      if (IS_FALSE_CONST(test)) {
+        term = Node::take(false_const_new());
+        break;
+      }
+      if (!IS_TRUE_CONST(test))
+        and_op_add(term.get(), test);
+    }
+    if (IS_AND_OP(term.get()) && and_op_get_children(term.get()) == nullptr)
+      term = Node::take(true_const_new());
+    if (IS_TRUE_CONST(term.get()))
+      return true_const_new();
+    if (IS_FALSE_CONST(term.get()))
+      continue;
+    or_op_add(result.get(), term.get());
+  }
+  if (or_op_get_children(result.get()) != nullptr)
+    return result.release();
+  return false_const_new();
+}
+
 } // namespace wse_test::recursive
 
 #endif

@@ -1,0 +1,21 @@
+// A counting allocator: the benchmark binary that links counting_allocator.cpp replaces malloc
+// and its relatives for the whole process (GLib, libxml2 and the C++ runtime included), and
+// keeps the number of live blocks, their usable bytes and the number of allocations made.
+#ifndef WSE_BENCH_COUNTING_ALLOCATOR_H
+#define WSE_BENCH_COUNTING_ALLOCATOR_H
+
+#include <cstddef>
+
+namespace wse_bench {
+
+struct HeapCount {
+  std::size_t live_bytes;  // usable bytes of the blocks allocated and not freed
+  std::size_t live_blocks; // blocks allocated and not freed
+  std::size_t allocations; // allocations made since the process started (reallocs included)
+};
+
+HeapCount heap_count();
+
+} // namespace wse_bench
+
+#endif
