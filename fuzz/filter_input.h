@@ -1,0 +1,163 @@
+// A whole filter described by fuzz input, one entry per line. The first character of a line
+// says what the rest is:
+//
+//   P<onvif> <vimo>  the client's prefixes for the topic lines after it, separated by one space
+//                    (a missing or empty one: that name space is not declared)
+//   S<text>          a topic expression in the ConcreteSet dialect
+//   C<text>          a topic expression in the Concrete dialect
+//   N<text>          a topic expression without dialect
+//   I<text>          an ItemFilter message content filter
+//   U<text>          a URL-encoded ItemFilter message content filter
+//   O<text>          a message content filter in a dialect the library does not know
+//   R<text>          a raw "eventtopic=" value, Q<text> a raw "eventcontent=" value, which
+//                    fuzz_url_params reads back as they are (the last line of each counts)
+//
+// Other lines are ignored. Before any P line both prefixes are the usual tns1 and tnsvimo.
+#ifndef WSE_FUZZ_FILTER_INPUT_H
+#define WSE_FUZZ_FILTER_INPUT_H
+
+#include "fuzz_support.h"
+#include "wse.h"
+#include "wse_config.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace wse_fuzz {
+
+struct FilterInput {
+  std::string description; // the lines that made entries, for messages
+  std::optional<std::string> topic_value;
+  std::optional<std::string> content_value;
+};
+
+inline const char *or_null(const std::optional<std::string> &text)
+{
+  return text ? text->c_str() : nullptr;
+}
+
+// Adds the entries the input describes to filter.
+inline FilterInput fill_filter(WseFilter *filter, std::string_view input)
+{
+  FilterInput described;
+  std::optional<std::string> onvif_prefix = std::string("tns1");
+  std::optional<std::string> vimo_prefix = std::string("tnsvimo");
+  for (const std::string &line : split(input, '\n')) {
+    if (line.empty())
+      continue;
+    const std::string text = c_text(std::string_view(line).substr(1));
+    switch (line[0]) {
+    case 'P': {
+      std::vector<std::string> prefixes = split(text, ' ', 2);
+      prefixes.resize(2);
+      onvif_prefix = prefixes[0].empty() ? std::nullopt : std::optional<std::string>(prefixes[0]);
+      vimo_prefix = prefixes[1].empty() ? std::nullopt : std::optional<std::string>(prefixes[1]);
+      continue;
+    }
+    case 'S':
+      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix),
+                                      WSE_DIALECT_CONCRETE_SET, text.c_str());
+      break;
+    case 'C':
+      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix),
+                                      WSE_DIALECT_CONCRETE, text.c_str());
+      break;
+    case 'N':
+      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix), nullptr,
+                                      text.c_str());
+      break;
+    case 'I':
+      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
+      break;
+    case 'U':
+      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER_URLENCODED, text.c_str());
+      break;
+    case 'O':
+      wse_filter_add_message_content(filter, "urn:unknown-dialect", text.c_str());
+      break;
+    case 'R':
+      described.topic_value = text;
+      continue;
+    case 'Q':
+      described.content_value = text;
+      continue;
+    default:
+      continue;
+    }
+    described.description += line.substr(0, 200) + "\n";
+  }
+  return described;
+}
+
+struct Conversion {
+  bool ok = false;
+  int code = -1;
+  std::string message;
+  std::string calls; // the subscription's calls when one was made
+  SubscriptionPtr subscription;
+};
+
+// The outcome of a conversion: checks what every conversion promises (an error exactly on
+// failure, nothing stored then) and releases what it made.
+inline Conversion outcome(gboolean ok, GError *raw_error, SubscribeExpression *subscription,
+                          bool wanted_subscription)
+{
+  wse::GErrorPtr error(raw_error);
+  SubscriptionPtr made(subscription);
+  Conversion result;
+  result.ok = ok;
+  if (ok) {
+    check(error == nullptr, "a successful conversion with an error", error ? error->message : "");
+    check(!wanted_subscription || made != nullptr, "a successful conversion stored nothing");
+    if (made)
+      result.calls = subscription_text(made.get());
+    result.subscription = std::move(made);
+  } else {
+    check(error != nullptr, "a failed conversion without an error");
+    check(made == nullptr, "a failed conversion stored a subscription");
+    check(error->domain == WSE_ERROR && error->code >= WSE_ERROR_TOPIC_DIALECT &&
+              error->code <= WSE_ERROR_TOO_COMPLEX,
+          "an error outside the library's codes", error->message);
+    check(error->message != nullptr && error->message[0] != '\0', "an error without message");
+    result.code = error->code;
+    result.message = error->message;
+  }
+  return result;
+}
+
+inline Conversion to_subscription(WseFilter *filter, bool wanted_subscription)
+{
+  SubscribeExpression *subscription = nullptr;
+  GError *error = nullptr;
+  gboolean ok =
+      wse_filter_to_subscription(filter, wanted_subscription ? &subscription : nullptr, &error);
+  return outcome(ok, error, subscription, wanted_subscription);
+}
+
+inline Conversion url_params_to_subscription(const char *topic_value, const char *content_value,
+                                             bool wanted_subscription)
+{
+  SubscribeExpression *subscription = nullptr;
+  GError *error = nullptr;
+  gboolean ok = wse_url_params_to_subscription(
+      topic_value, content_value, wanted_subscription ? &subscription : nullptr, &error);
+  return outcome(ok, error, subscription, wanted_subscription);
+}
+
+inline std::string describe(const Conversion &c)
+{
+  if (c.ok)
+    return "ok: " + c.calls;
+  return "error " + std::to_string(c.code) + ": " + c.message;
+}
+
+// The same outcome, calls aside (validation makes none).
+inline bool same_result(const Conversion &a, const Conversion &b)
+{
+  return a.ok == b.ok && a.code == b.code && a.message == b.message;
+}
+
+} // namespace wse_fuzz
+
+#endif
