@@ -4,43 +4,47 @@
 
 #include <cstring>
 #include <memory>
-#include <string_view>
-#include <vector>
 
 namespace {
 
 using Node = wse::Ref<Expression>;
 
-bool is_name_char(char c)
+struct StringListDeleter {
+  void operator()(GSList *list) const { wse_topic_free_string_list(list); }
+};
+using StringList = std::unique_ptr<GSList, StringListDeleter>;
+
+// A match anywhere rejects the text: a character outside the level alphabet, a ":" that does
+// not follow a name character, "||", or a ":" or "|" at either end.
+constexpr char kRejectPattern[] =
+    R"re([^a-zA-Z0-9_.\-/\|:]+|[^a-zA-Z0-9_.\-:\|\/]+[a-zA-Z0-9_.\-]*:|[^a-zA-Z0-9_.\-]:|(\|\|)|^:|:$|(\|)$|^(\|))re";
+
+// Compiled on first use and kept for the life of the process; a GRegex may be matched from
+// several threads at once.
+GRegex *reject_regex()
 {
-  return g_ascii_isalnum(c) || c == '_' || c == '.' || c == '-';
+  static GRegex *regex = nullptr;
+  if (g_once_init_enter(&regex)) {
+    GRegex *compiled = g_regex_new(kRejectPattern, static_cast<GRegexCompileFlags>(0),
+                                   static_cast<GRegexMatchFlags>(0), nullptr);
+    g_assert(compiled != nullptr);
+    g_once_init_leave(&regex, compiled);
+  }
+  return regex;
 }
 
-// The text is rejected when it holds a character outside the level alphabet (so also any byte
-// above 127: valid UTF-8 or not), "||", a ":" that does not follow a name character, or a ":" or
-// "|" at either end. These are the conditions of the pattern
-//   [^a-zA-Z0-9_.\-/\|:]+|[^a-zA-Z0-9_.\-:\|\/]+[a-zA-Z0-9_.\-]*:|[^a-zA-Z0-9_.\-]:|(\|\|)|^:|:$|(\|)$|^(\|)
-// that the texts were once matched against, in one pass and without a regular expression.
 bool passes_pattern(const char *text)
 {
-  const char *c = text;
-  if (*c == ':' || *c == '|')
+  // GLib matches as UTF-8 and finds no match in a text that is not valid UTF-8, which would let
+  // bytes above 127 through into level names (and into the ASCII-only URL form).
+  if (!g_utf8_validate(text, -1, nullptr))
     return false;
-  char previous = '\0';
-  for (; *c != '\0'; previous = *c, ++c) {
-    if (is_name_char(*c) || *c == '/')
-      continue;
-    if (*c == '|') {
-      if (previous == '|')
-        return false;
-    } else if (*c == ':') {
-      if (!is_name_char(previous))
-        return false;
-    } else {
-      return false;
-    }
-  }
-  return previous != ':' && previous != '|';
+  GError *raw_error = nullptr;
+  gboolean matched = g_regex_match_full(reject_regex(), text, -1, 0,
+                                        static_cast<GRegexMatchFlags>(0), nullptr, &raw_error);
+  wse::GErrorPtr error(raw_error);
+  // A text the matcher could not judge is not taken as clean.
+  return !matched && error == nullptr;
 }
 
 bool usable_text(const char *text)
@@ -48,136 +52,36 @@ bool usable_text(const char *text)
   return text != nullptr && *text != '\0' && passes_pattern(text);
 }
 
-// Level name spaces of one path, as wse_topic_level_name_spaces() lists them: the text before
-// the first ":" of a level, or the one remembered from above; empty and "." levels add
-// nothing. Pieces of the path, without copies.
-class NameSpaces {
-public:
-  explicit NameSpaces(std::string_view path)
-  {
-    std::string_view remembered;
-    bool have = false;
-    for_each_level(path, [&](std::string_view level) {
-      if (level.empty() || level == ".")
-        return;
-      const std::size_t colon = level.find(':');
-      if (colon != std::string_view::npos && colon > 0) {
-        remembered = level.substr(0, colon);
-        have = true;
-      }
-      if (have)
-        push(remembered);
-    });
-  }
-
-  // Element k belongs to level k; missing elements count as absent.
-  const std::string_view *at(std::size_t k) const
-  {
-    return k < size_ ? (k < kInline ? &inline_[k] : &more_[k - kInline]) : nullptr;
-  }
-
-  // g_strsplit(path, "/"): no level at all in an empty path.
-  template <typename Visit> static void for_each_level(std::string_view path, Visit visit)
-  {
-    if (path.empty())
-      return;
-    for (;;) {
-      const std::size_t slash = path.find('/');
-      visit(path.substr(0, slash));
-      if (slash == std::string_view::npos)
-        return;
-      path.remove_prefix(slash + 1);
-    }
-  }
-
-private:
-  void push(std::string_view name_space)
-  {
-    if (size_ < kInline)
-      inline_[size_] = name_space;
-    else
-      more_.push_back(name_space);
-    ++size_;
-  }
-
-  static constexpr std::size_t kInline = 8;
-  std::string_view inline_[kInline];
-  std::vector<std::string_view> more_;
-  std::size_t size_ = 0;
-};
-
-bool is_word(std::string_view prefix, const char *word)
-{
-  return word != nullptr && prefix == word;
-}
-
-gssize length_of(std::string_view piece)
-{
-  return static_cast<gssize>(piece.size());
-}
-
-// "topic<level>" into buffer, which holds any level number (formatted by hand: the key of
-// every level of every path is formed here).
-const char *level_key(char (&buffer)[24], int level)
-{
-  char digits[12];
-  int n = 0;
-  unsigned value = static_cast<unsigned>(level);
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::memcpy(buffer, "topic", 5);
-  int i = 5;
-  while (n > 0)
-    buffer[i++] = digits[--n];
-  buffer[i] = '\0';
-  return buffer;
-}
-
-// The AndOp of one path, or nothing when one of its levels is rejected: a level must not be
-// empty, the first must carry a prefix, a prefix (up to the last ":") must be one of the words,
-// below the first level only when the vendor's word is declared, and a name must follow it.
-Node parse_path(std::string_view path, const char *onvif_prefix, const char *vimo_prefix,
+// The AndOp of one path, or nothing when one of its levels is rejected.
+Node parse_path(const char *path, const char *onvif_prefix, const char *vimo_prefix,
                 bool selects_descendants)
 {
-  const NameSpaces name_spaces(path);
+  StringList name_spaces(wse_topic_level_name_spaces(path));
+  wse::GStrvPtr levels(g_strsplit(path, "/", -1));
   Node conjunction = Node::take(and_op_new(nullptr));
-  char key[24];
+  char key[100];
+  // Element k of the name-space list belongs to level k, missing elements count as absent.
+  GSList *name_space = name_spaces.get();
   int k = 0;
-  bool rejected = false;
-  NameSpaces::for_each_level(path, [&](std::string_view level) {
-    if (rejected)
-      return;
-    std::string_view name = level;
-    const std::size_t colon = level.rfind(':');
-    if (level.empty() || onvif_prefix == nullptr) {
-      rejected = true;
-    } else if (colon == std::string_view::npos) {
-      rejected = k == 0;
-    } else if (k != 0 && vimo_prefix == nullptr) {
-      rejected = true;
-    } else {
-      const std::string_view prefix = level.substr(0, colon);
-      rejected = !is_word(prefix, onvif_prefix) && !is_word(prefix, vimo_prefix);
-      name = level.substr(colon + 1);
-      // A prefix with nothing after it names no level: such a tree has no text that reads
-      // back as the same tree ("onvif:/.A" would come back as the one level ".A").
-      rejected = rejected || name.empty();
-    }
-    if (rejected)
-      return;
-    const std::string_view *word = name_spaces.at(static_cast<std::size_t>(k));
-    and_op_add_take(conjunction.get(),
-                    equal_op_new_sized(level_key(key, k), -1, name.data(), length_of(name),
-                                       word != nullptr ? word->data() : nullptr,
-                                       word != nullptr ? length_of(*word) : 0));
-    ++k;
-  });
-  if (rejected)
-    return Node();
-  if (!selects_descendants)
-    and_op_add_take(conjunction.get(), not_equal_op_new(level_key(key, k), nullptr, nullptr));
+  for (char **level = levels.get(); *level != nullptr; ++level, ++k) {
+    if (**level == '\0' || onvif_prefix == nullptr ||
+        !wse_topic_strip_prefix(*level, onvif_prefix, vimo_prefix, k))
+      return Node();
+    // A prefix with nothing after it names no level: such a tree has no text that reads back
+    // as the same tree ("onvif:/.A" would come back as the one level ".A").
+    if (**level == '\0')
+      return Node();
+    g_snprintf(key, sizeof key, "topic%d", k);
+    const char *word =
+        name_space != nullptr ? static_cast<const char *>(name_space->data) : nullptr;
+    and_op_add_take(conjunction.get(), equal_op_new(key, *level, word));
+    if (name_space != nullptr)
+      name_space = name_space->next;
+  }
+  if (!selects_descendants) {
+    g_snprintf(key, sizeof key, "topic%d", k);
+    and_op_add_take(conjunction.get(), not_equal_op_new(key, nullptr, nullptr));
+  }
   return conjunction;
 }
 
@@ -188,23 +92,16 @@ Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_pre
 {
   if (!usable_text(text))
     return nullptr;
+  wse::GStrvPtr paths(g_strsplit(text, "|", -1));
   Node disjunction = Node::take(or_op_new(nullptr));
-  std::string_view rest = text;
-  for (;;) {
-    const std::size_t bar = rest.find('|');
-    std::string_view path = rest.substr(0, bar);
-    constexpr std::string_view kDescendants = "//.";
-    const bool selects_descendants = path.size() >= kDescendants.size() &&
-                                     path.substr(path.size() - kDescendants.size()) == kDescendants;
+  for (char **path = paths.get(); *path != nullptr; ++path) {
+    bool selects_descendants = g_str_has_suffix(*path, "//.");
     if (selects_descendants)
-      path.remove_suffix(kDescendants.size());
-    Node conjunction = parse_path(path, onvif_prefix, vimo_prefix, selects_descendants);
+      (*path)[std::strlen(*path) - 3] = '\0';
+    Node conjunction = parse_path(*path, onvif_prefix, vimo_prefix, selects_descendants);
     if (!conjunction)
       return nullptr;
     or_op_add_take(disjunction.get(), conjunction.release());
-    if (bar == std::string_view::npos)
-      break;
-    rest.remove_prefix(bar + 1);
   }
   return disjunction.release();
 }
