@@ -6,6 +6,7 @@
 // the vendor's name space on the second (an empty line: none), the topic expression as the rest.
 #include "filter/filter.h"
 #include "fuzz_support.h"
+#include "topic/literal_topic_parse.h"
 #include "topic/topic_parse.h"
 
 #include <algorithm>
@@ -76,7 +77,13 @@ void check_path(Expression *path, const char *onvif_word, const char *vimo_word)
   }
 }
 
-// Both dialects on one text: each result well formed, and a text that one dialect accepts as
+std::string text_or_rejected(const Node &tree)
+{
+  return tree ? tree_text(tree.get()) : "rejected";
+}
+
+// Both dialects on one text: each the same as the step-by-step parsers give, each result well
+// formed, and a text that one dialect accepts as
 // a single path without descendants reads the same in the other.
 void parse_both(const char *text, const char *onvif_word, const char *vimo_word)
 {
@@ -85,6 +92,12 @@ void parse_both(const char *text, const char *onvif_word, const char *vimo_word)
   std::string context = std::string("text '") + text + "' words " +
                         (onvif_word != nullptr ? onvif_word : "(none)") + ", " +
                         (vimo_word != nullptr ? vimo_word : "(none)");
+  check(text_or_rejected(set) == text_or_rejected(Node::take(wse_test::literal_parse_concrete_set(
+                                     text, onvif_word, vimo_word))),
+        "ConcreteSet differs from the step-by-step parser", context);
+  check(text_or_rejected(one) == text_or_rejected(Node::take(wse_test::literal_parse_concrete(
+                                     text, onvif_word, vimo_word))),
+        "Concrete differs from the step-by-step parser", context);
   GSList *paths = nullptr;
   if (set) {
     check(IS_OR_OP(set.get()), "ConcreteSet result is no OrOp", context);
@@ -128,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   // The raw text, with whatever the input gives as words.
   parse_both(expression.c_str(), or_null(onvif_prefix), or_null(vimo_prefix));
+
+  // The shortcut past the pattern says what the pattern says.
+  if (g_utf8_validate(expression.c_str(), -1, nullptr))
+    check(wse::topic_text_plainly_clean(expression.c_str()) !=
+              wse_test::literal_pattern_matches(expression.c_str()),
+          "the pattern shortcut disagrees with the pattern", expression);
 
   // The helpers on the raw text.
   wse_topic_free_string_list(wse_topic_level_name_spaces(expression.c_str()));

@@ -2,17 +2,13 @@
 
 #include "util/gobject_ptr.h"
 
+#include <charconv>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
 namespace {
 
 using Node = wse::Ref<Expression>;
-
-struct StringListDeleter {
-  void operator()(GSList *list) const { wse_topic_free_string_list(list); }
-};
-using StringList = std::unique_ptr<GSList, StringListDeleter>;
 
 // A match anywhere rejects the text: a character outside the level alphabet, a ":" that does
 // not follow a name character, "||", or a ":" or "|" at either end.
@@ -33,8 +29,45 @@ GRegex *reject_regex()
   return regex;
 }
 
+bool is_name_char(unsigned char c)
+{
+  return g_ascii_isalnum(c) || c == '_' || c == '.' || c == '-';
+}
+
+} // namespace
+
+namespace wse {
+
+bool topic_text_plainly_clean(const char *text)
+{
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  if (*p == ':' || *p == '|')
+    return false;
+  unsigned char previous = 0;
+  for (; *p != '\0'; previous = *p++) {
+    if (is_name_char(*p) || *p == '/')
+      continue;
+    if (*p == '|' && previous != '|')
+      continue;
+    if (*p == ':' && is_name_char(previous))
+      continue;
+    return false;
+  }
+  return previous != ':' && previous != '|';
+}
+
+} // namespace wse
+
+namespace {
+
+using View = std::string_view;
+
 bool passes_pattern(const char *text)
 {
+  // Running the pattern costs more than the rest of a parse; a text it plainly finds nothing in
+  // skips it, every other text is judged by the pattern itself.
+  if (wse::topic_text_plainly_clean(text))
+    return true;
   // GLib matches as UTF-8 and finds no match in a text that is not valid UTF-8, which would let
   // bytes above 127 through into level names (and into the ASCII-only URL form).
   if (!g_utf8_validate(text, -1, nullptr))
@@ -52,36 +85,126 @@ bool usable_text(const char *text)
   return text != nullptr && *text != '\0' && passes_pattern(text);
 }
 
+// The pieces of a text between separators, as g_strsplit cuts them (none for an empty text),
+// without copying them.
+class Pieces {
+public:
+  Pieces(View text, char separator) : rest_(text), separator_(separator), done_(text.empty()) {}
+
+  bool next(View *piece)
+  {
+    if (done_)
+      return false;
+    std::size_t at = rest_.find(separator_);
+    if (at == View::npos) {
+      *piece = rest_;
+      done_ = true;
+    } else {
+      *piece = rest_.substr(0, at);
+      rest_.remove_prefix(at + 1);
+    }
+    return true;
+  }
+
+private:
+  View rest_;
+  char separator_;
+  bool done_;
+};
+
+// The text before the first ":", or a view without data when there is none or it is empty.
+View segment_prefix(View level)
+{
+  std::size_t colon = level.find(':');
+  return colon == View::npos || colon == 0 ? View() : level.substr(0, colon);
+}
+
+// The level name-space list of one path, element by element: a level with a prefix gives it,
+// a level without repeats the one above (once there is one), empty and "." levels give nothing.
+class NameSpaces {
+public:
+  explicit NameSpaces(View path) : levels_(path, '/') {}
+
+  // The next element, or a view without data past the end of the list.
+  View next()
+  {
+    View level;
+    while (levels_.next(&level)) {
+      if (level.empty() || level == ".")
+        continue;
+      View prefix = segment_prefix(level);
+      if (prefix.data() != nullptr)
+        remembered_ = prefix;
+      if (remembered_.data() != nullptr)
+        return remembered_;
+    }
+    return View();
+  }
+
+private:
+  Pieces levels_;
+  View remembered_;
+};
+
+// Whether a level's prefix is acceptable for level number k, and the level name after it.
+bool strip_prefix(View level, const char *onvif_prefix, const char *vimo_prefix, int k, View *name)
+{
+  std::size_t colon = level.rfind(':');
+  if (colon == View::npos) {
+    *name = level;
+    return k != 0; // the first level must name its name space
+  }
+  if (k != 0 && vimo_prefix == nullptr)
+    return false; // below the first level only a client that declared the vendor space may switch
+  View prefix = level.substr(0, colon);
+  if ((onvif_prefix == nullptr || prefix != onvif_prefix) &&
+      (vimo_prefix == nullptr || prefix != vimo_prefix))
+    return false;
+  *name = level.substr(colon + 1);
+  return true;
+}
+
+// "topic<k>" into key, which holds any int; returns its length.
+gssize topic_key(char (&key)[16], int k)
+{
+  std::memcpy(key, "topic", 5);
+  auto end = std::to_chars(key + 5, key + sizeof key - 1, k).ptr;
+  *end = '\0';
+  return end - key;
+}
+
+gssize view_length(View text)
+{
+  return static_cast<gssize>(text.size());
+}
+
 // The AndOp of one path, or nothing when one of its levels is rejected.
-Node parse_path(const char *path, const char *onvif_prefix, const char *vimo_prefix,
+Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
                 bool selects_descendants)
 {
-  StringList name_spaces(wse_topic_level_name_spaces(path));
-  wse::GStrvPtr levels(g_strsplit(path, "/", -1));
+  NameSpaces name_spaces(path);
+  Pieces levels(path, '/');
   Node conjunction = Node::take(and_op_new(nullptr));
-  char key[100];
-  // Element k of the name-space list belongs to level k, missing elements count as absent.
-  GSList *name_space = name_spaces.get();
+  char key[16];
   int k = 0;
-  for (char **level = levels.get(); *level != nullptr; ++level, ++k) {
-    if (**level == '\0' || onvif_prefix == nullptr ||
-        !wse_topic_strip_prefix(*level, onvif_prefix, vimo_prefix, k))
+  // Element k of the name-space list belongs to level k, missing elements count as absent.
+  for (View level; levels.next(&level); ++k) {
+    View name;
+    if (level.empty() || onvif_prefix == nullptr ||
+        !strip_prefix(level, onvif_prefix, vimo_prefix, k, &name))
       return Node();
     // A prefix with nothing after it names no level: such a tree has no text that reads back
     // as the same tree ("onvif:/.A" would come back as the one level ".A").
-    if (**level == '\0')
+    if (name.empty())
       return Node();
-    g_snprintf(key, sizeof key, "topic%d", k);
-    const char *word =
-        name_space != nullptr ? static_cast<const char *>(name_space->data) : nullptr;
-    and_op_add_take(conjunction.get(), equal_op_new(key, *level, word));
-    if (name_space != nullptr)
-      name_space = name_space->next;
+    View word = name_spaces.next();
+    and_op_add_take(conjunction.get(),
+                    equal_op_new_sized(key, topic_key(key, k), name.data(), view_length(name),
+                                       word.data(), view_length(word)));
   }
-  if (!selects_descendants) {
-    g_snprintf(key, sizeof key, "topic%d", k);
-    and_op_add_take(conjunction.get(), not_equal_op_new(key, nullptr, nullptr));
-  }
+  if (!selects_descendants)
+    and_op_add_take(conjunction.get(),
+                    not_equal_op_new_sized(key, topic_key(key, k), nullptr, 0, nullptr, 0));
   return conjunction;
 }
 
@@ -92,13 +215,15 @@ Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_pre
 {
   if (!usable_text(text))
     return nullptr;
-  wse::GStrvPtr paths(g_strsplit(text, "|", -1));
+  Pieces paths(text, '|');
   Node disjunction = Node::take(or_op_new(nullptr));
-  for (char **path = paths.get(); *path != nullptr; ++path) {
-    bool selects_descendants = g_str_has_suffix(*path, "//.");
+  constexpr View kDescendants = "//.";
+  for (View path; paths.next(&path);) {
+    bool selects_descendants = path.size() >= kDescendants.size() &&
+                               path.substr(path.size() - kDescendants.size()) == kDescendants;
     if (selects_descendants)
-      (*path)[std::strlen(*path) - 3] = '\0';
-    Node conjunction = parse_path(*path, onvif_prefix, vimo_prefix, selects_descendants);
+      path.remove_suffix(kDescendants.size());
+    Node conjunction = parse_path(path, onvif_prefix, vimo_prefix, selects_descendants);
     if (!conjunction)
       return nullptr;
     or_op_add_take(disjunction.get(), conjunction.release());
@@ -118,19 +243,10 @@ gboolean wse_topic_strip_prefix(char *level, const char *onvif_prefix, const cha
                                 int level_number)
 {
   g_return_val_if_fail(level != nullptr, FALSE);
-  char *colon = std::strrchr(level, ':');
-  if (colon == nullptr)
-    return level_number != 0; // the first level must name its name space
-  if (level_number != 0 && vimo_prefix == nullptr)
-    return FALSE; // below the first level only a client that declared the vendor space may switch
-  std::size_t prefix_length = static_cast<std::size_t>(colon - level);
-  auto is_prefix = [&](const char *word) {
-    return word != nullptr && std::strlen(word) == prefix_length &&
-           std::strncmp(level, word, prefix_length) == 0;
-  };
-  if (!is_prefix(onvif_prefix) && !is_prefix(vimo_prefix))
+  View name;
+  if (!strip_prefix(level, onvif_prefix, vimo_prefix, level_number, &name))
     return FALSE;
-  std::memmove(level, colon + 1, std::strlen(colon + 1) + 1);
+  std::memmove(level, name.data(), name.size() + 1);
   return TRUE;
 }
 
@@ -138,21 +254,11 @@ GSList *wse_topic_level_name_spaces(const char *text)
 {
   g_return_val_if_fail(text != nullptr, nullptr);
   GSList *reversed = nullptr;
-  wse::GStrvPtr parts(g_strsplit(text, "|", -1));
-  for (char **part = parts.get(); *part != nullptr; ++part) {
-    wse::GStrvPtr levels(g_strsplit(*part, "/", -1));
-    wse::GCharPtr remembered;
-    for (char **level = levels.get(); *level != nullptr; ++level) {
-      if (**level == '\0' || std::strcmp(*level, ".") == 0)
-        continue;
-      wse::GCharPtr prefix(wse_topic_segment_prefix(*level));
-      if (prefix != nullptr) {
-        reversed = g_slist_prepend(reversed, g_strdup(prefix.get()));
-        remembered = std::move(prefix);
-      } else if (remembered != nullptr) {
-        reversed = g_slist_prepend(reversed, g_strdup(remembered.get()));
-      }
-    }
+  Pieces paths(text, '|');
+  for (View path; paths.next(&path);) {
+    NameSpaces name_spaces(path);
+    for (View word = name_spaces.next(); word.data() != nullptr; word = name_spaces.next())
+      reversed = g_slist_prepend(reversed, g_strndup(word.data(), word.size()));
   }
   return g_slist_reverse(reversed);
 }
@@ -160,10 +266,8 @@ GSList *wse_topic_level_name_spaces(const char *text)
 char *wse_topic_segment_prefix(const char *level)
 {
   g_return_val_if_fail(level != nullptr, nullptr);
-  const char *colon = std::strchr(level, ':');
-  if (colon == nullptr || colon == level)
-    return nullptr;
-  return g_strndup(level, static_cast<gsize>(colon - level));
+  View prefix = segment_prefix(level);
+  return prefix.data() != nullptr ? g_strndup(prefix.data(), prefix.size()) : nullptr;
 }
 
 void wse_topic_free_string_list(GSList *list)

@@ -2,12 +2,14 @@
 #include "topic/topic_parse.h"
 
 #include "support/node_count.h"
+#include "topic/literal_topic_parse.h"
 #include "topic/printed_form.h"
 #include "util/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -246,6 +248,114 @@ TEST_F(TopicParseDetailTest, LevelNameSpacesRepeatPrefixesWithinAPath)
   EXPECT_STREQ(prefix.get(), "a");
   EXPECT_EQ(wse_topic_segment_prefix(":a"), nullptr);
   EXPECT_EQ(wse_topic_segment_prefix("a"), nullptr);
+}
+
+// Texts built from the pieces that matter to the pattern and the level rules.
+std::string random_text(std::mt19937 &random)
+{
+  static const char *const kPieces[] = {"onvif:", "vimo:", "x:", "A", "b1", ".",  "/",       "//.",
+                                        "|",      ":",     "-",  "_", " ",  "\n", "\xc3\xa9"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::string text;
+  for (int n = std::uniform_int_distribution<int>(1, 10)(random); n > 0; --n)
+    text += kPieces[piece(random)];
+  return text;
+}
+
+TEST_F(TopicParseDetailTest, PlainTextsAreExactlyThoseThePatternFindsNothingIn)
+{
+  struct {
+    const char *text;
+    bool plain;
+  } const cases[] = {
+      {"onvif:A/vimo:B|onvif:C//.", true},
+      {"a.b-c_d:e", true},
+      {":a", false},
+      {"a:", false},
+      {"|a", false},
+      {"a|", false},
+      {"a||b", false},
+      {"a/:b", false},
+      {"a|:b", false},
+      {"a::b", false},
+      {"a b", false},
+      {"a:\n", false},
+      {"\xc3\xa9", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(wse::topic_text_plainly_clean(c.text), c.plain);
+    EXPECT_EQ(wse_test::literal_pattern_matches(c.text), !c.plain);
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text = random_text(random);
+    SCOPED_TRACE(text);
+    ASSERT_EQ(wse::topic_text_plainly_clean(text.c_str()),
+              !wse_test::literal_pattern_matches(text.c_str()));
+  }
+}
+
+// Topic texts of one to three paths, mostly well formed, some with a flaw the rules reject.
+std::string random_topic_text(std::mt19937 &random)
+{
+  static const char *const kLevels[] = {"A", "b1", "vimo:B", "onvif:A", "A",   "b1", "-_",
+                                        ".", "",   "x:C",    "onvif:",  "A:B", "A b"};
+  std::uniform_int_distribution<std::size_t> level(0, std::size(kLevels) - 1);
+  std::uniform_int_distribution<int> count(1, 4);
+  std::string text;
+  for (int paths = std::uniform_int_distribution<int>(1, 3)(random); paths > 0; --paths) {
+    if (!text.empty())
+      text += random() % 8 == 0 ? "||" : "|";
+    for (int n = count(random), k = 0; k < n; ++k) {
+      const char *name = k == 0 && random() % 4 != 0 ? "onvif:A" : kLevels[level(random)];
+      text += std::string(k == 0 ? "" : "/") + name;
+    }
+    if (random() % 3 == 0)
+      text += "//.";
+  }
+  return text;
+}
+
+std::string printed_or_rejected(Expression *tree)
+{
+  Node owned = Node::take(tree);
+  return owned ? printed(owned.get()) : "rejected";
+}
+
+TEST_F(TopicParseDetailTest, ParsersAgreeWithTheLiteralParsers)
+{
+  const char *const kWords[] = {"onvif", "vimo", "vimo", nullptr};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
+  int accepted = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::string text = round % 2 == 0 ? random_topic_text(random) : random_text(random);
+    const char *onvif = round % 4 == 0 ? kWords[word(random)] : "onvif";
+    const char *vimo = kWords[word(random)];
+    SCOPED_TRACE(text + " with " + (onvif ? onvif : "NULL") + ", " + (vimo ? vimo : "NULL"));
+    ASSERT_EQ(printed_or_rejected(wse_topic_parse_concrete_set(text.c_str(), onvif, vimo)),
+              printed_or_rejected(wse_test::literal_parse_concrete_set(text.c_str(), onvif, vimo)));
+    ASSERT_EQ(printed_or_rejected(wse_topic_parse_concrete(text.c_str(), onvif, vimo)),
+              printed_or_rejected(wse_test::literal_parse_concrete(text.c_str(), onvif, vimo)));
+    Node tree = Node::take(wse_topic_parse_concrete_set(text.c_str(), onvif, vimo));
+    accepted += tree ? 1 : 0;
+
+    GSList *name_spaces = wse_topic_level_name_spaces(text.c_str());
+    GSList *literal_name_spaces = wse_test::literal_level_name_spaces(text.c_str());
+    EXPECT_EQ(joined(name_spaces), joined(literal_name_spaces));
+    wse_topic_free_string_list(name_spaces);
+    wse_topic_free_string_list(literal_name_spaces);
+
+    const int k = round % 3;
+    wse::GCharPtr level(g_strdup(text.c_str()));
+    wse::GCharPtr literal_level(g_strdup(text.c_str()));
+    EXPECT_EQ(bool(wse_topic_strip_prefix(level.get(), onvif, vimo, k)),
+              wse_test::literal_strip_prefix(literal_level.get(), onvif, vimo, k));
+    EXPECT_STREQ(level.get(), literal_level.get());
+  }
+  // The texts must reach the level rules, not only the pattern.
+  EXPECT_GT(accepted, 250);
 }
 
 // Run on its own (as ctest does), this is also the first use of the shared pattern.
