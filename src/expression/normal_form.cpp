@@ -79,7 +79,7 @@ private:
 
 // --- Terms ----------------------------------------------------------------------------------
 
-enum class Kind : unsigned char { Literal, And, Or, Not, Bare };
+using Kind = NodeShape;
 
 // Input: a node of the argument. Negated: the complement of a node of the argument, which
 // negation would create. Made: a conjunction or disjunction the rewriting creates.
@@ -188,12 +188,7 @@ struct Disjunct {
 
 class Run {
 public:
-  Run()
-      : equal_(equal_op_get_type()), not_equal_(not_equal_op_get_type()),
-        true_(true_const_get_type()), false_(false_const_get_type()), and_(and_op_get_type()),
-        or_(or_op_get_type()), not_(not_op_get_type())
-  {
-  }
+  Run() = default;
   Run(const Run &) = delete;
   Run &operator=(const Run &) = delete;
   ~Run()
@@ -251,28 +246,7 @@ private:
 
   // --- Terms of the argument and of negation ---
 
-  Kind kind_of(Expression *node) const
-  {
-    const GType type = G_TYPE_FROM_INSTANCE(node);
-    if (type == equal_ || type == not_equal_ || type == true_ || type == false_)
-      return Kind::Literal;
-    if (type == and_)
-      return Kind::And;
-    if (type == or_)
-      return Kind::Or;
-    if (type == not_)
-      return Kind::Not;
-    // Classes derived from the node classes, which the library does not make.
-    if (expression_is_literal(node))
-      return Kind::Literal;
-    if (IS_AND_OP(node))
-      return Kind::And;
-    if (IS_OR_OP(node))
-      return Kind::Or;
-    if (IS_NOT_OP(node))
-      return Kind::Not;
-    return Kind::Bare;
-  }
+  Kind kind_of(Expression *node) const { return shapes_.of(node); }
 
   Term *term(Kind kind, Source source, Expression *node)
   {
@@ -286,9 +260,10 @@ private:
   Constant constant_of(Expression *node) const
   {
     const GType type = G_TYPE_FROM_INSTANCE(node);
-    if (type == true_ || (type != equal_ && type != not_equal_ && IS_TRUE_CONST(node)))
+    const bool test = type == shapes_.equal || type == shapes_.not_equal;
+    if (type == shapes_.true_const || (!test && IS_TRUE_CONST(node)))
       return Constant::True;
-    if (type == false_ || (type != equal_ && type != not_equal_ && IS_FALSE_CONST(node)))
+    if (type == shapes_.false_const || (!test && IS_FALSE_CONST(node)))
       return Constant::False;
     return Constant::None;
   }
@@ -794,7 +769,7 @@ private:
   }
 
   Arena arena_;
-  const GType equal_, not_equal_, true_, false_, and_, or_, not_;
+  const NodeShapes shapes_;
 
   // A growing scratch array in the arena.
   struct Scratch {
@@ -945,6 +920,26 @@ NormalKind normal_form_normalize_conjunction(Expression *const *trees, std::size
   Run run;
   run.conjunction(trees, count);
   return run.normalized(visitor);
+}
+
+NodeShapes::NodeShapes()
+    : equal(equal_op_get_type()), not_equal(not_equal_op_get_type()),
+      true_const(true_const_get_type()), false_const(false_const_get_type()),
+      and_op(and_op_get_type()), or_op(or_op_get_type()), not_op(not_op_get_type())
+{
+}
+
+NodeShape NodeShapes::of_derived(Expression *node)
+{
+  if (expression_is_literal(node))
+    return NodeShape::Literal;
+  if (IS_AND_OP(node))
+    return NodeShape::And;
+  if (IS_OR_OP(node))
+    return NodeShape::Or;
+  if (IS_NOT_OP(node))
+    return NodeShape::Not;
+  return NodeShape::Bare;
 }
 
 } // namespace wse

@@ -172,36 +172,12 @@ private:
 
   // The size of a node without children, or false after pushing the frame of a node whose
   // children come first.
-  enum class Kind { Literal, And, Or, Not, Bare };
-
-  // The classes the library makes are compared directly; anything else is asked properly.
-  Kind kind_of(Expression *node) const
-  {
-    const GType type = G_TYPE_FROM_INSTANCE(node);
-    if (type == types_.equal || type == types_.not_equal || type == types_.true_const ||
-        type == types_.false_const)
-      return Kind::Literal;
-    if (type == types_.and_op)
-      return Kind::And;
-    if (type == types_.or_op)
-      return Kind::Or;
-    if (type == types_.not_op)
-      return Kind::Not;
-    if (expression_is_literal(node))
-      return Kind::Literal;
-    if (IS_AND_OP(node))
-      return Kind::And;
-    if (IS_OR_OP(node))
-      return Kind::Or;
-    if (IS_NOT_OP(node))
-      return Kind::Not;
-    return Kind::Bare;
-  }
+  using Kind = wse::NodeShape;
 
   bool enter(Expression *node, Stack &stack, PolarSize &size)
   {
     for (;;) {
-      const Kind kind = kind_of(node);
+      const Kind kind = shapes_.of(node);
       if (kind == Kind::Literal) {
         size = {{1, 1}, {1, 1}};
         return true;
@@ -249,15 +225,9 @@ private:
     return a > cap / b ? cap : MIN(a * b, cap);
   }
 
-  struct Types {
-    GType equal = equal_op_get_type(), not_equal = not_equal_op_get_type(),
-          true_const = true_const_get_type(), false_const = false_const_get_type(),
-          and_op = and_op_get_type(), or_op = or_op_get_type(), not_op = not_op_get_type();
-  };
-
   guint64 max_disjuncts_;
   guint64 max_tests_;
-  Types types_;
+  const wse::NodeShapes shapes_;
 };
 
 } // namespace
