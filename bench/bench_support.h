@@ -3,6 +3,7 @@
 #ifndef WSE_BENCH_BENCH_SUPPORT_H
 #define WSE_BENCH_BENCH_SUPPORT_H
 
+#include "bench_main.h"
 #include "platform_host.h"
 #include "wse.h"
 #include "wse_config.h"
@@ -169,17 +170,6 @@ inline void notification_anchor(benchmark::State &state)
     }
   }
   state.counters["message_bytes"] = static_cast<double>(xpath.message_size());
-}
-
-// Runs the registered benchmarks with the command line's options.
-inline int run_benchmarks(int argc, char **argv)
-{
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
 }
 
 } // namespace wse_bench

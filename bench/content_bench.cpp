@@ -7,6 +7,8 @@
 #include "content/content_parse.h"
 #include "util/gobject_ptr.h"
 
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -117,10 +119,5 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark(("lex/" + name + "/anchor").c_str(), lex_anchor, size.bytes)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wse_bench::run_benchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "expression/recursive_dnf.h"
 #include "util/gobject_ptr.h"
 
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -80,10 +82,5 @@ int main(int argc, char **argv)
     register_pair("product/" + std::to_string(k), product, k);
   for (int n : {50, 100, 200, 400, 600})
     register_pair("alternation/" + std::to_string(n), alternation, n);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wse_bench::run_benchmarks(argc, argv);
 }

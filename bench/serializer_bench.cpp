@@ -5,6 +5,8 @@
 #include "platform_host.h"
 #include "wse.h"
 
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -107,10 +109,5 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark((prefix + "/anchor").c_str(), handle_property_anchor, instances)
         ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return wse_bench::run_benchmarks(argc, argv);
 }
