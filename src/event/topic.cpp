@@ -1,6 +1,7 @@
 #include "event/topic.h"
 
 #include "util/gobject_ptr.h"
+#include "util/topic_key.h"
 
 #include <cstring>
 #include <string>
@@ -52,17 +53,9 @@ char *build_topic(const TopicSource &source)
   // its own, kept inline for prefixes of ordinary length.
   std::string remembered;
   bool have_remembered = false;
-  char key[8] = "topic";
+  TopicKey key;
   for (int level = 0; level <= kTopicLastLevel; ++level) {
-    // "topic%d", formed by hand: it is done for every level of every notification.
-    if (level < 10) {
-      key[5] = static_cast<char>('0' + level);
-      key[6] = '\0';
-    } else {
-      key[5] = static_cast<char>('0' + level / 10);
-      key[6] = static_cast<char>('0' + level % 10);
-      key[7] = '\0';
-    }
+    format_topic_key(key, level);
     const char *value = source.get_value(source.object, key);
     const char *name_space = source.get_name_space(source.object, key);
     if (value == nullptr)

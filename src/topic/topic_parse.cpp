@@ -1,8 +1,8 @@
 #include "topic/topic_parse.h"
 
 #include "util/gobject_ptr.h"
+#include "util/topic_key.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -164,15 +164,6 @@ bool strip_prefix(View level, const char *onvif_prefix, const char *vimo_prefix,
   return true;
 }
 
-// "topic<k>" into key, which holds any int; returns its length.
-gssize topic_key(char (&key)[16], int k)
-{
-  std::memcpy(key, "topic", 5);
-  auto end = std::to_chars(key + 5, key + sizeof key - 1, k).ptr;
-  *end = '\0';
-  return end - key;
-}
-
 gssize view_length(View text)
 {
   return static_cast<gssize>(text.size());
@@ -185,7 +176,7 @@ Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
   NameSpaces name_spaces(path);
   Pieces levels(path, '/');
   Node conjunction = Node::take(and_op_new(nullptr));
-  char key[16];
+  wse::TopicKey key;
   int k = 0;
   // Element k of the name-space list belongs to level k, missing elements count as absent.
   for (View level; levels.next(&level); ++k) {
@@ -199,12 +190,14 @@ Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
       return Node();
     View word = name_spaces.next();
     and_op_add_take(conjunction.get(),
-                    equal_op_new_sized(key, topic_key(key, k), name.data(), view_length(name),
-                                       word.data(), view_length(word)));
+                    equal_op_new_sized(key, static_cast<gssize>(wse::format_topic_key(key, k)),
+                                       name.data(), view_length(name), word.data(),
+                                       view_length(word)));
   }
   if (!selects_descendants)
     and_op_add_take(conjunction.get(),
-                    not_equal_op_new_sized(key, topic_key(key, k), nullptr, 0, nullptr, 0));
+                    not_equal_op_new_sized(key, static_cast<gssize>(wse::format_topic_key(key, k)),
+                                           nullptr, 0, nullptr, 0));
   return conjunction;
 }
 
