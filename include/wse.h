@@ -20,6 +20,7 @@
 #include <glib.h>
 
 #include "platform_event.h"
+#include "wse-dialects.h"
 
 G_BEGIN_DECLS
 
@@ -103,9 +104,8 @@ WSE_API void wse_filter_free(WseFilter *filter);
  *   or %NULL when it binds none
  * @vimo_prefix: (nullable): the prefix the request binds to the vendor's topic name space, or
  *   %NULL when it binds none; without it, only the first level of a path may carry a prefix
- * @dialect: (nullable): the TopicExpression's Dialect URI: the ONVIF ConcreteSet
- *   ("http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet") or the WS-Topics Concrete
- *   ("http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete") dialect, compared exactly
+ * @dialect: (nullable): the TopicExpression's Dialect URI: %WSE_DIALECT_CONCRETE_SET (ONVIF
+ *   ConcreteSet) or %WSE_DIALECT_CONCRETE (WS-Topics Concrete), compared exactly
  * @expression: the topic expression text, such as "tns1:Device/Trigger//.|tns1:VideoSource"; it
  *   must hold no white space, so trim what the XML element has around it
  *
@@ -122,10 +122,9 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
 /**
  * wse_filter_add_message_content:
  * @filter: a filter
- * @dialect: the MessageContent's Dialect URI: the ONVIF ItemFilter dialect
- *   ("http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter"), or the URL-encoded
- *   ItemFilter dialect of the build (CMake cache variable WSE_URLENCODED_DIALECT), compared
- *   exactly
+ * @dialect: the MessageContent's Dialect URI: %WSE_DIALECT_ITEM_FILTER (ONVIF ItemFilter) or
+ *   %WSE_DIALECT_ITEM_FILTER_URLENCODED (the URL-encoded ItemFilter dialect of the build),
+ *   compared exactly
  * @text: the message content filter text, such as
  *   "boolean(//SimpleItem[@Name=\"Source\" and @Value=\"1\"])"; white space between its tokens
  *   is allowed

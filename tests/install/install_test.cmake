@@ -35,7 +35,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(file
-    include/wse/wse.h include/wse/platform_event.h include/wse/platform_cgi.h
+    include/wse/wse.h include/wse/wse-dialects.h include/wse/platform_event.h
+    include/wse/platform_cgi.h
     include/wse/platform_host.h
     ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/libwse-platform.so
     ${LIBDIR}/pkgconfig/wse.pc
