@@ -21,6 +21,7 @@
 
 #include "platform_event.h"
 #include "wse-dialects.h"
+#include "wse-version.h"
 
 G_BEGIN_DECLS
 
