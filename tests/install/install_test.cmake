@@ -47,6 +47,10 @@ foreach(file
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The man page is built where scdoc is present.
+if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
+  message(FATAL_ERROR "not installed: ${MAN_PAGE}")
+endif()
 
 # Programs link the library by its SONAME, and see nothing of it but the wse_ functions.
 if(READELF)
