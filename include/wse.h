@@ -293,7 +293,8 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  * @error: (nullable): return location for a #GError, or %NULL
  *
  * Writes @filter as the URL parameters "eventtopic=" and "eventcontent=", joined by "&", for
- * example "eventtopic=onvif:Device/Trigger//.&eventcontent=boolean%28...". Topic expressions
+ * example "eventtopic=onvif:Device/Trigger//.&eventcontent=" and the URL-encoded text of a
+ * message content filter, which begins "boolean\%28" for "boolean(". Topic expressions
  * are written with the prefixes "onvif" and "vimo" and separated by ","; message content
  * filters are URL-encoded and joined by " and " (each in parentheses when there are several).
  * An empty filter gives "eventtopic=".
