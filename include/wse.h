@@ -71,7 +71,8 @@ G_BEGIN_DECLS
  * %WSE_ERROR_NO_MATCH.
  *
  * The subscription expression belongs to the caller, who releases it with the platform
- * library's subscribe_expression_free() when the subscription ends.
+ * library's subscribe_expression_free() when the subscription ends (on a host, the stand-in
+ * for the platform library declares it in platform_host.h).
  */
 
 /**
@@ -130,8 +131,8 @@ G_BEGIN_DECLS
  * The topic level items topic0 to topic99 are part of the identity too. Two events belong to
  * the same instance when they have the same item keys, each in the same name space and with
  * the same three item tags, and the same values of the topic level, source and key items.
- * Untagged items that are not topic levels count for the identity by their key, name space and
- * tags only, not by their value. Internal events and events that are no property events
+ * Every other item, data items among them, counts for the identity by its key, name space and
+ * tags only, not by its value. Internal events and events that are no property events
  * (event_is_internal(), event_is_property()) are never stored.
  */
 
