@@ -2,7 +2,8 @@
  *
  * Conventions of this header:
  * - Every string and object a function returns is new and belongs to the caller: strings are
- *   released with g_free(), subscription expressions with the platform library's own release.
+ *   released with g_free(), subscription expressions with the platform library's
+ *   subscribe_expression_free().
  * - String arguments stay the caller's; the library keeps copies of what it needs.
  * - A function that can fail returns a gboolean (TRUE on success) and takes a GError **error as
  *   its last argument, which may be NULL to discard the error. Errors are in the WSE_ERROR domain.
@@ -21,6 +22,7 @@
 
 #include "platform_event.h"
 #include "wse-dialects.h"
+#include "wse-version.h"
 
 G_BEGIN_DECLS
 
@@ -31,9 +33,115 @@ G_BEGIN_DECLS
 #endif
 
 /**
+ * SECTION:errors
+ * @section_id: wse-errors
+ * @title: Errors
+ * @short_description: the error domain and its codes
+ * @include: wse.h
+ *
+ * Every failure of a conversion is a #GError in the #WSE_ERROR domain, whose code is a
+ * #WseError and whose message names the text at fault, for example "failed to parse topic
+ * expression 'onvif:VideoSource/ Motion'". Filters come from remote clients, so a rejected
+ * filter is the expected outcome of a client's mistake, not a fault of the daemon.
+ *
+ * Programming errors are not reported as errors: a %NULL where the documentation does not
+ * allow it is caught by a g_return_if_fail() check, which logs a critical message in the log
+ * domain "wse" (it reads "wse-CRITICAL" and names the function) and returns.
+ */
+
+/**
+ * SECTION:filters
+ * @section_id: wse-filters
+ * @title: Filters
+ * @short_description: the filter of a subscribe request and its platform subscription
+ * @include: wse.h
+ *
+ * A #WseFilter holds what a subscribe request filters on: its topic expressions (dialects
+ * %WSE_DIALECT_CONCRETE_SET and %WSE_DIALECT_CONCRETE) and message content filters (dialects
+ * %WSE_DIALECT_ITEM_FILTER and %WSE_DIALECT_ITEM_FILTER_URLENCODED). A daemon creates one per
+ * request, adds every expression of the request as it stands, converts the filter with
+ * wse_filter_to_subscription() and frees it.
+ *
+ * Every topic expression and every message content filter of one filter must hold at once,
+ * as WS-BaseNotification has it: the subscription matches the events that satisfy all of
+ * them. Within one topic expression, the paths separated by "|" are alternatives. A filter
+ * that contradicts itself, such as two topic expressions that name different paths, is
+ * accepted: its subscription has alternatives that no event satisfies. Only a filter whose
+ * normal form is plainly false, such as a content filter of //ElementItem only, fails with
+ * %WSE_ERROR_NO_MATCH.
+ *
+ * The subscription expression belongs to the caller, who releases it with the platform
+ * library's subscribe_expression_free() when the subscription ends (on a host, the stand-in
+ * for the platform library declares it in platform_host.h).
+ */
+
+/**
+ * SECTION:url-params
+ * @section_id: wse-url-params
+ * @title: URL parameters
+ * @short_description: a filter written as "eventtopic=" and "eventcontent=", and read back
+ * @include: wse.h
+ *
+ * A filter can travel in a URL or a stored query as the two parameters "eventtopic=" (the topic
+ * expressions, with the prefixes "onvif" and "vimo") and "eventcontent=" (the message content
+ * filters, URL-encoded). wse_filter_to_url_params() writes them, and
+ * wse_url_params_to_subscription() makes the same subscription again from their values.
+ */
+
+/**
+ * SECTION:topics
+ * @section_id: wse-topics
+ * @title: Topics and producer reference
+ * @short_description: the topic string of an outgoing message, and the URI that names the
+ *   device
+ * @include: wse.h
+ *
+ * An outgoing notification message carries the topic of its event in WS-Topics form, such as
+ * "tns1:Device/Trigger/Relay", and a producer reference, a URI that names the device. Platform
+ * events and notifications carry their topic as the items topic0, topic1, ... (up to topic99),
+ * whose values are the level names and whose name spaces are the prefixes of the levels.
+ */
+
+/**
+ * SECTION:serializers
+ * @section_id: wse-serializers
+ * @title: Property event serializers
+ * @short_description: whether a property event must be sent, or repeats what was reported
+ * @include: wse.h
+ *
+ * A property event reports the state of one instance of a property, and the platform may
+ * report the same state more than once. A #WseEventSerializer, one per event consumer, keeps a
+ * copy of the last event of every property instance it is shown and tells the daemon whether
+ * an event is a new state, a changed one, the deletion of an instance, or nothing new. A
+ * #WseNotificationSerializer answers the same question for platform notifications, which carry
+ * their own verdict.
+ *
+ * The event serializer reads these tags of platform events (event_has_tag() and
+ * event_has_tag_at()):
+ *
+ * - "onvif-source" on an item: a source item, such as the video source a motion alarm is
+ *   about. Its value is part of the instance's identity.
+ * - "onvif-key" on an item: a key item, such as the token of a relay. Its value is part of the
+ *   instance's identity.
+ * - "onvif-data" on an item: a data item, the instance's state. Its value is not compared:
+ *   whether the state changed is the platform's content comparison
+ *   (inspectable_is_equal()).
+ * - "onvif-delete" on the event: the event deletes its property instance.
+ *
+ * The topic level items topic0 to topic99 are part of the identity too. Two events belong to
+ * the same instance when they have the same item keys, each in the same name space and with
+ * the same three item tags, and the same values of the topic level, source and key items.
+ * Every other item, data items among them, counts for the identity by its key, name space and
+ * tags only, not by its value. Internal events and events that are no property events
+ * (event_is_internal(), event_is_property()) are never stored.
+ */
+
+/**
  * WSE_ERROR:
  *
  * The error domain of every error this library reports.
+ *
+ * Since: 0.1
  */
 #define WSE_ERROR (wse_error_quark())
 
@@ -47,6 +155,8 @@ G_BEGIN_DECLS
  * @WSE_ERROR_TOO_COMPLEX: the filter is too large or too deeply nested to convert
  *
  * Error codes in the #WSE_ERROR domain. New codes may be added in later versions.
+ *
+ * Since: 0.1
  */
 typedef enum {
   WSE_ERROR_TOPIC_DIALECT = 0,
@@ -64,6 +174,8 @@ typedef enum {
  * this directly.
  *
  * Returns: the quark of the #WSE_ERROR domain, "ws-event-error-quark".
+ *
+ * Since: 0.1
  */
 WSE_API GQuark wse_error_quark(void);
 
@@ -72,6 +184,8 @@ WSE_API GQuark wse_error_quark(void);
  *
  * The subscription filter of one subscribe request: its topic expressions and message content
  * filters. Opaque.
+ *
+ * Since: 0.1
  */
 typedef struct _WseFilter WseFilter;
 
@@ -84,6 +198,8 @@ typedef struct _WseFilter WseFilter;
  *
  * Returns: (transfer full): a new, empty filter; free it with wse_filter_free(), or declare it
  *   g_autoptr(WseFilter).
+ *
+ * Since: 0.1
  */
 WSE_API WseFilter *wse_filter_new(void);
 
@@ -93,6 +209,8 @@ WSE_API WseFilter *wse_filter_new(void);
  *
  * Releases the filter with all its entries and their compiled trees. Subscription expressions
  * made from it are independent of it and stay valid.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_filter_free(WseFilter *filter);
 
@@ -114,6 +232,8 @@ WSE_API void wse_filter_free(WseFilter *filter);
  * expression is reported by the conversions (wse_filter_to_subscription(),
  * wse_filter_to_url_params()) as %WSE_ERROR_TOPIC_DIALECT or %WSE_ERROR_TOPIC_PARSE. All topic
  * expressions and message content filters of a filter must hold at once.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
                                              const char *vimo_prefix, const char *dialect,
@@ -132,6 +252,8 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
  * Appends a message content filter to @filter; the strings are copied unchanged. Nothing is
  * validated here: a bad dialect or text is reported by the conversions as
  * %WSE_ERROR_CONTENT_DIALECT or %WSE_ERROR_CONTENT_PARSE.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                             const char *text);
@@ -144,8 +266,9 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * @error: (nullable): return location for a #GError, or %NULL
  *
  * Converts @filter into one platform subscription expression: all entries must hold at once,
- * each alternative of the expression is one way for them to hold. Topic level conditions get
- * the platform prefixes "tns1" (ONVIF) and "tnsvimo" (vendor) as their name spaces, whatever
+ * each alternative of the expression is one way for them to hold. Entries that contradict each
+ * other are not detected: they give alternatives that no event satisfies. Topic level conditions
+ * get the platform prefixes "tns1" (ONVIF) and "tnsvimo" (vendor) as their name spaces, whatever
  * prefixes the request used. Entries are compiled on first use and stay compiled, so a second
  * conversion of the same filter parses nothing again.
  *
@@ -155,9 +278,11 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
- *   given, which the caller owns (without conditions when the filter matches every event, as
- *   an empty filter does);
- *   %FALSE with @error set and nothing stored otherwise.
+ *   given, which the caller owns and releases with the platform library's
+ *   subscribe_expression_free() (without conditions when the filter matches every event, as
+ *   an empty filter does); %FALSE with @error set and nothing stored otherwise.
+ *
+ * Since: 0.1
  */
 WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
                                             GError **error);
@@ -169,7 +294,8 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  * @error: (nullable): return location for a #GError, or %NULL
  *
  * Writes @filter as the URL parameters "eventtopic=" and "eventcontent=", joined by "&", for
- * example "eventtopic=onvif:Device/Trigger//.&eventcontent=boolean%28...". Topic expressions
+ * example "eventtopic=onvif:Device/Trigger//.&eventcontent=" and the URL-encoded text of a
+ * message content filter, which begins "boolean\%28" for "boolean(". Topic expressions
  * are written with the prefixes "onvif" and "vimo" and separated by ","; message content
  * filters are URL-encoded and joined by " and " (each in parentheses when there are several).
  * An empty filter gives "eventtopic=".
@@ -181,6 +307,8 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.
+ *
+ * Since: 0.1
  */
 WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError **error);
 
@@ -204,7 +332,10 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, 
  * %WSE_ERROR_TOPIC_PARSE.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
- *   given, which the caller owns; %FALSE with @error set and nothing stored otherwise.
+ *   given, which the caller owns and releases with subscribe_expression_free(); %FALSE with
+ *   @error set and nothing stored otherwise.
+ *
+ * Since: 0.1
  */
 WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
                                                 SubscribeExpression **subscription, GError **error);
@@ -219,6 +350,8 @@ WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const c
  *
  * Returns: (transfer full): the topic of @event in WS-Topics form, such as
  *   "tns1:Device/Trigger/Relay"; "" when it has no topic level. Free it with g_free().
+ *
+ * Since: 0.1
  */
 WSE_API char *wse_event_get_topic(Event *event);
 
@@ -231,19 +364,26 @@ WSE_API char *wse_event_get_topic(Event *event);
  *
  * Returns: (transfer full): the topic of @notification; "" when it has no topic level. Free it
  *   with g_free().
+ *
+ * Since: 0.1
  */
 WSE_API char *wse_notification_get_topic(Notification *notification);
 
 /**
  * wse_event_get_producer_reference:
  *
- * Builds the producer reference URI "uri://<id>/ProducerReference" from the device's discovery
- * UUID file (CMake cache variable WSE_UUID_FILE): <id> is the first word of the file after its
- * last ":", so "urn:uuid:abc-def" gives "uri://abc-def/ProducerReference". The file is read at
- * every call.
+ * Builds the producer reference URI "uri://ID/ProducerReference" from the device's discovery
+ * UUID file (the CMake cache variable WSE_UUID_FILE, "/etc/ws/onvif/discovery/wsdd.uuid" by
+ * default). ID is the part after the last ":" of the file's first word (a word without ":" is
+ * taken whole), so "urn:uuid:abc-def" gives "uri://abc-def/ProducerReference", and a word that
+ * ends in ":" gives "uri:///ProducerReference". Only the first 63 characters of the word are
+ * read. The file is read at every call.
  *
  * Returns: (transfer full) (nullable): the URI, to be freed with g_free(); %NULL when the file
- *   cannot be opened (silently) or holds no word (logged at critical level).
+ *   cannot be opened (silently) or holds no word (then one critical message "Failed to read
+ *   PATH: REASON" is logged, without a log domain).
+ *
+ * Since: 0.1
  */
 WSE_API char *wse_event_get_producer_reference(void);
 
@@ -256,6 +396,8 @@ WSE_API char *wse_event_get_producer_reference(void);
  * @WSE_PROPERTY_NOT_PROPERTY: the event is no property event
  *
  * What a property event amounts to.
+ *
+ * Since: 0.1
  */
 typedef enum {
   WSE_PROPERTY_INITIALIZED = 0,
@@ -269,6 +411,8 @@ typedef enum {
  * WseEventSerializer:
  *
  * Remembers the last event of every property instance it has seen. Opaque.
+ *
+ * Since: 0.1
  */
 typedef struct _WseEventSerializer WseEventSerializer;
 
@@ -276,6 +420,8 @@ typedef struct _WseEventSerializer WseEventSerializer;
  * WseNotificationSerializer:
  *
  * Decides about property notifications; holds no state. Opaque.
+ *
+ * Since: 0.1
  */
 typedef struct _WseNotificationSerializer WseNotificationSerializer;
 
@@ -288,6 +434,8 @@ typedef struct _WseNotificationSerializer WseNotificationSerializer;
  *
  * Returns: (transfer full): a new serializer with no stored event; free it with
  *   wse_event_serializer_free().
+ *
+ * Since: 0.1
  */
 WSE_API WseEventSerializer *wse_event_serializer_new(void);
 
@@ -296,6 +444,8 @@ WSE_API WseEventSerializer *wse_event_serializer_new(void);
  * @serializer: (transfer full): a serializer
  *
  * Releases every stored copy and the serializer.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_event_serializer_free(WseEventSerializer *serializer);
 
@@ -304,6 +454,8 @@ WSE_API void wse_event_serializer_free(WseEventSerializer *serializer);
  * @serializer: a serializer
  *
  * Forgets every stored property instance: the next event of any instance counts as new.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serializer);
 
@@ -314,15 +466,17 @@ WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serialize
  *   copy of its own when it keeps the event
  *
  * Decides whether @event must be sent, and updates the stored copies accordingly. Two events
- * belong to the same property instance when they have the same keys, name spaces and item tags,
- * and the same values of their topic levels and of their source and key items; whether the
- * state changed is the platform's content comparison. An event tagged "onvif-delete" deletes
- * its instance.
+ * belong to the same property instance when they have the same keys, name spaces and item tags
+ * ("onvif-source", "onvif-key", "onvif-data"), and the same values of their topic levels and of
+ * their source and key items; whether the state changed is the platform's content comparison.
+ * An event tagged "onvif-delete" deletes its instance.
  *
  * Returns: %WSE_PROPERTY_INITIALIZED or %WSE_PROPERTY_CHANGED when the event must be sent as a
  *   new state, %WSE_PROPERTY_DELETED when it deletes a known instance, %WSE_PROPERTY_IGNORE when
  *   it is internal, repeats the stored state or deletes an unknown instance,
  *   %WSE_PROPERTY_NOT_PROPERTY when it is no property event. There is no error.
+ *
+ * Since: 0.1
  */
 WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *serializer,
                                                                Event *event);
@@ -334,6 +488,8 @@ WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerialize
  *
  * Drops the newest stored copy with the global id of @event, if there is one; nothing happens
  * otherwise.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event);
 
@@ -345,6 +501,8 @@ WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serialize
  *
  * Returns: (transfer full): a new notification serializer; free it with
  *   wse_notification_serializer_free().
+ *
+ * Since: 0.1
  */
 WSE_API WseNotificationSerializer *wse_notification_serializer_new(void);
 
@@ -353,6 +511,8 @@ WSE_API WseNotificationSerializer *wse_notification_serializer_new(void);
  * @serializer: (transfer full): a notification serializer
  *
  * Releases the serializer.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_notification_serializer_free(WseNotificationSerializer *serializer);
 
@@ -361,6 +521,8 @@ WSE_API void wse_notification_serializer_free(WseNotificationSerializer *seriali
  * @serializer: a notification serializer
  *
  * Does nothing: the notification serializer holds no state.
+ *
+ * Since: 0.1
  */
 WSE_API void wse_notification_serializer_reset_properties(WseNotificationSerializer *serializer);
 
@@ -373,6 +535,8 @@ WSE_API void wse_notification_serializer_reset_properties(WseNotificationSeriali
  *
  * Returns: %WSE_PROPERTY_DELETED for a notification that reports a deletion and is not internal,
  *   %WSE_PROPERTY_IGNORE otherwise. There is no error.
+ *
+ * Since: 0.1
  */
 WSE_API WsePropertyResult wse_notification_serializer_handle_property(
     WseNotificationSerializer *serializer, Notification *notification);

@@ -498,7 +498,7 @@ int main(int argc, char **argv)
   if (!parsed) {
     status = usage_error(error->message);
   } else if (options.version) {
-    printf("wse-filter %s\n", WSE_FILTER_VERSION);
+    printf("wse-filter %d.%d.%d\n", WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION);
     status = EXIT_SUCCESS;
   } else if (argc > 1) {
     g_autofree char *message = g_strdup_printf("unexpected argument '%s'", argv[1]);

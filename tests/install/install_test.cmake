@@ -35,7 +35,8 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(file
-    include/wse/wse.h include/wse/wse-dialects.h include/wse/platform_event.h
+    include/wse/wse.h include/wse/wse-dialects.h include/wse/wse-version.h
+    include/wse/platform_event.h
     include/wse/platform_cgi.h
     include/wse/platform_host.h
     ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/libwse-platform.so
@@ -46,6 +47,10 @@ foreach(file
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The man page is built where scdoc is present.
+if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
+  message(FATAL_ERROR "not installed: ${MAN_PAGE}")
+endif()
 
 # Programs link the library by its SONAME, and see nothing of it but the wse_ functions.
 if(READELF)
@@ -93,6 +98,10 @@ if(WITH_TOOL)
   string(FIND "${out}" "  1: topic0 = Device (tns1)\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the installed wse-filter printed:\n${out}")
+  endif()
+  run("wse-filter --version" ${prefix}/bin/wse-filter --version)
+  if(NOT out STREQUAL "wse-filter ${VERSION}\n")
+    message(FATAL_ERROR "wse-filter --version printed '${out}', the build is ${VERSION}")
   endif()
 endif()
 
