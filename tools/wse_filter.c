@@ -496,10 +496,15 @@ static const char summary[] =
     "                    expression the prefixes passed are those bound where it stands to\n"
     "                    http://www.onvif.org/ver10/topics and to the vendor's topic name space\n"
     "                    " WSE_FILTER_VENDOR_TOPIC_NAMESPACE ".\n"
+    "                    A request without a Filter, or with an empty one, receives every\n"
+    "                    event; text or other elements in a Filter are refused.\n"
     "  --topic EXPR, --content TEXT\n"
     "                    expressions given here; each option may be repeated, and the\n"
     "                    expressions are added in the order given.\n"
-    "  --url QUERY       the URL form of a filter, eventtopic=...&eventcontent=...";
+    "  --url QUERY       the URL form of a filter: eventtopic=...&eventcontent=..., the same\n"
+    "                    with its leading '?', or a whole URL. The topic value is decoded\n"
+    "                    once, as a URL carries it; the content value is passed as it stands,\n"
+    "                    since it is URL-encoded by design.";
 
 static const char description[] =
     "Dialect options take a URI or one of the names ConcreteSet, Concrete (topics) and\n"
@@ -510,6 +515,12 @@ static const char description[] =
     "key=value@namespace, for example\n"
     "  topic0=Device@tns1 topic1=Trigger@tns1 topic2=Relay@tns1 RelayToken=1\n"
     "Empty lines and lines beginning with # are skipped.\n"
+    "\n"
+    "Lines on standard error beginning with 'hint:' name a known client habit that explains the\n"
+    "result (a prefix not bound to the ONVIF topic name space, a missing Dialect, white space\n"
+    "inside a topic expression, typographic quotes) and what a daemon can do about it. Lines\n"
+    "beginning with 'warning:' name alternatives that can never match, since all topic\n"
+    "expressions and content filters of a filter must hold at once. Neither changes the result.\n"
     "\n"
     "Exit status: 0 when the library converts the filter; 1 when it rejects the filter (its\n"
     "message and error code on standard error); 2 for bad usage, or a request or events file\n"
@@ -534,7 +545,7 @@ int main(int argc, char **argv)
       {"vimo-prefix", 0, 0, G_OPTION_ARG_FILENAME, &options.vimo_prefix,
        "Prefix of the vendor topic name space in --topic (tnsvimo)", "PREFIX"},
       {"url", 'u', 0, G_OPTION_ARG_FILENAME, &options.url,
-       "Explain the URL parameters of a query string", "QUERY"},
+       "Explain the URL parameters of a query or a whole URL", "QUERY"},
       {"calls", 0, 0, G_OPTION_ARG_NONE, &options.calls,
        "Print the platform call sequence instead of the alternatives", NULL},
       {"match", 'm', 0, G_OPTION_ARG_FILENAME, &options.match,
