@@ -5,9 +5,6 @@
 
 #include <stdio.h>
 
-#define CONCRETE_SET "http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet"
-#define ITEM_FILTER "http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter"
-
 int main(void)
 {
   g_autoptr(WseFilter) filter = wse_filter_new();
@@ -17,9 +14,9 @@ int main(void)
 
   /* As the request has them: the prefixes it binds to the ONVIF and the vendor topic name
    * spaces, each expression with its dialect. */
-  wse_filter_add_topic_expression(filter, "tns1", "tnsvimo", CONCRETE_SET,
+  wse_filter_add_topic_expression(filter, "tns1", "tnsvimo", WSE_DIALECT_CONCRETE_SET,
                                   "tns1:VideoSource/MotionAlarm|tns1:Device/Trigger//.");
-  wse_filter_add_message_content(filter, ITEM_FILTER,
+  wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER,
                                  "boolean(//SimpleItem[@Name=\"Source\" and @Value=\"1\"])");
 
   if (!wse_filter_to_subscription(filter, &subscription, &error) ||
@@ -45,7 +42,8 @@ int main(void)
 
   /* A client's mistake is a GError in the WSE_ERROR domain. */
   g_autoptr(WseFilter) bad = wse_filter_new();
-  wse_filter_add_topic_expression(bad, "tns1", NULL, CONCRETE_SET, "tns1:VideoSource/ Motion");
+  wse_filter_add_topic_expression(bad, "tns1", NULL, WSE_DIALECT_CONCRETE_SET,
+                                  "tns1:VideoSource/ Motion");
   if (!wse_filter_to_subscription(bad, NULL, &error))
     printf("rejected: %s (code %d)\n", error->message, error->code);
   return 0;

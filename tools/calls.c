@@ -191,7 +191,81 @@ static char *describe_alternative(GPtrArray *alternative)
   return g_string_free(out, FALSE);
 }
 
-GPtrArray *wf_calls_describe(const char *text, GError **error)
+/* A key's tests met so far in one alternative. */
+typedef struct {
+  const Condition *value;    /* the first key = value test */
+  const Condition *prefixed; /* the first key = value test with a name space */
+  const Condition *present;  /* has key */
+  const Condition *absent;   /* no key */
+} KeyTests;
+
+static char *value_text(const Condition *c, gboolean with_prefix)
+{
+  g_autofree char *value = wf_quote(c->value);
+  if (!with_prefix || c->prefix == NULL)
+    return g_steal_pointer(&value);
+  g_autofree char *prefix = wf_quote(c->prefix);
+  return g_strdup_printf("%s (%s)", value, prefix);
+}
+
+static char *both(const Condition *c, const char *first, const char *second)
+{
+  g_autofree char *key = wf_quote(c->key);
+  return g_strdup_printf("%s is both %s and %s", key, first, second);
+}
+
+/* Why no event can satisfy all tests of an alternative, or NULL when some event may: an event's
+ * first item with a key gives that key's value and name space, so one key cannot have two
+ * values or two name spaces, nor a value and no item at all. Only tests that certainly clash
+ * count. */
+static char *contradiction(GPtrArray *alternative)
+{
+  g_autoptr(GHashTable) keys = g_hash_table_new_full(g_str_hash, g_str_equal, NULL, g_free);
+  for (guint i = 0; i < alternative->len; ++i) {
+    const Condition *c = g_ptr_array_index(alternative, i);
+    if (c->kind != KEY_VALUE && c->kind != HAS_KEY && c->kind != NO_KEY)
+      continue;
+    KeyTests *tests = g_hash_table_lookup(keys, c->key);
+    if (tests == NULL) {
+      tests = g_new0(KeyTests, 1);
+      g_hash_table_insert(keys, c->key, tests);
+    }
+    if (c->kind == KEY_VALUE) {
+      g_autofree char *value = value_text(c, FALSE);
+      if (tests->absent != NULL)
+        return both(c, value, "absent");
+      if (tests->value != NULL && strcmp(tests->value->value, c->value) != 0) {
+        g_autofree char *earlier = value_text(tests->value, FALSE);
+        return both(c, earlier, value);
+      }
+      if (tests->prefixed != NULL && c->prefix != NULL &&
+          strcmp(tests->prefixed->prefix, c->prefix) != 0) {
+        g_autofree char *earlier = value_text(tests->prefixed, TRUE);
+        g_autofree char *later = value_text(c, TRUE);
+        return both(c, earlier, later);
+      }
+      if (tests->value == NULL)
+        tests->value = c;
+      if (tests->prefixed == NULL && c->prefix != NULL)
+        tests->prefixed = c;
+    } else if (c->kind == HAS_KEY) {
+      if (tests->absent != NULL)
+        return both(c, "present", "absent");
+      tests->present = c;
+    } else {
+      if (tests->value != NULL) {
+        g_autofree char *value = value_text(tests->value, FALSE);
+        return both(c, value, "absent");
+      }
+      if (tests->present != NULL)
+        return both(c, "present", "absent");
+      tests->absent = c;
+    }
+  }
+  return NULL;
+}
+
+GPtrArray *wf_calls_describe(const char *text, GPtrArray **contradictions, GError **error)
 {
   g_autoptr(GPtrArray) alternatives =
       g_ptr_array_new_with_free_func((GDestroyNotify)g_ptr_array_unref);
@@ -237,5 +311,10 @@ GPtrArray *wf_calls_describe(const char *text, GError **error)
   GPtrArray *described = g_ptr_array_new_with_free_func(g_free);
   for (guint i = 0; i < alternatives->len; ++i)
     g_ptr_array_add(described, describe_alternative(g_ptr_array_index(alternatives, i)));
+  if (contradictions != NULL) {
+    *contradictions = g_ptr_array_new_with_free_func(g_free);
+    for (guint i = 0; i < alternatives->len; ++i)
+      g_ptr_array_add(*contradictions, contradiction(g_ptr_array_index(alternatives, i)));
+  }
   return described;
 }

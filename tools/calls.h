@@ -10,8 +10,10 @@ G_BEGIN_DECLS
 
 /* The alternatives of the subscription written as text, one string each (g_ptr_array_unref),
  * such as "topic0 = A (tns1), no topic1". A subscription without calls has one alternative,
- * "every event". NULL with error set (G_MARKUP_ERROR) when text is not call text. */
-GPtrArray *wf_calls_describe(const char *text, GError **error);
+ * "every event". With contradictions, also a new array of the same length holding, for each
+ * alternative that no event can satisfy, why (such as "topic0 is both A and B"), and NULL for the
+ * others. NULL with error set (G_MARKUP_ERROR) when text is not call text. */
+GPtrArray *wf_calls_describe(const char *text, GPtrArray **contradictions, GError **error);
 
 /* A key or value as the readable form shows it: as it is, or between double quotes (with C
  * escapes for control characters and backslashes) when it is empty or holds blanks, control

@@ -13,8 +13,10 @@ G_BEGIN_DECLS
 const char *wf_input_name(const char *path);
 
 /* Reads all of path ("-" for standard input) into a new NUL-terminated buffer (g_free) whose
- * length, without the added NUL, goes to length. FALSE with error set when it cannot be read or
- * is larger than WF_MAX_INPUT_SIZE. */
+ * length, without the added NUL, goes to length: a regular file with g_file_get_contents, a pipe
+ * or a device through a GIOChannel. FALSE with error set (G_FILE_ERROR, G_IO_CHANNEL_ERROR or
+ * G_CONVERT_ERROR, with GLib's message) when it cannot be read or is larger than
+ * WF_MAX_INPUT_SIZE. */
 gboolean wf_read_file(const char *path, char **contents, gsize *length, GError **error);
 
 G_END_DECLS

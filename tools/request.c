@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <limits.h>
 #include <stdarg.h>
@@ -132,96 +133,193 @@ static char *element_text(const xmlNode *element, const char *name, GError **err
   return g_strndup(text->str + start, end - start);
 }
 
-/* The prefix of every level of a topic expression is the text before its first ':'. */
-static gboolean text_uses_prefix(const char *text, const char *prefix)
+/* The name-space declarations in scope at the Filter. Every topic expression stands directly in
+ * the Filter, so the declarations of the elements above it are gathered once; a request with
+ * many declarations and many expressions then costs time in proportion to its size. */
+typedef struct {
+  GHashTable *bindings; /* prefix → name space of its innermost declaration (both borrowed) */
+  GPtrArray *onvif;     /* prefixes bound to the ONVIF topic name space, innermost first */
+  GPtrArray *vimo;      /* prefixes bound to the vendor's topic name space, innermost first */
+} Scope;
+
+static void scope_clear(Scope *scope)
 {
-  const size_t length = strlen(prefix);
-  const char *level = text;
-  for (;;) {
-    const size_t size = strcspn(level, "/|");
-    const char *colon = memchr(level, ':', size);
-    if (colon != NULL && (size_t)(colon - level) == length && strncmp(level, prefix, length) == 0)
-      return TRUE;
-    if (level[size] == '\0')
-      return FALSE;
-    level += size + 1;
-  }
+  g_clear_pointer(&scope->bindings, g_hash_table_unref);
+  g_clear_pointer(&scope->onvif, g_ptr_array_unref);
+  g_clear_pointer(&scope->vimo, g_ptr_array_unref);
 }
 
-/* The prefixes bound to name_space where element stands, innermost declaration first. A prefix
- * that an inner declaration binds to another name space is not in scope; a default name space
- * gives no prefix, and a topic expression needs one. */
-static GPtrArray *prefixes_in_scope(const xmlNode *element, const char *name_space)
+G_DEFINE_AUTO_CLEANUP_CLEAR_FUNC(Scope, scope_clear)
+
+/* A default name space gives no prefix, and a topic expression needs one. */
+static void scope_init(Scope *scope, const xmlNode *filter, const char *vendor_namespace)
 {
-  GPtrArray *prefixes = g_ptr_array_new();
-  g_autoptr(GHashTable) seen = g_hash_table_new(g_str_hash, g_str_equal);
-  for (const xmlNode *node = element; node != NULL && node->type == XML_ELEMENT_NODE;
+  scope->bindings = g_hash_table_new(g_str_hash, g_str_equal);
+  scope->onvif = g_ptr_array_new();
+  scope->vimo = g_ptr_array_new();
+  for (const xmlNode *node = filter; node != NULL && node->type == XML_ELEMENT_NODE;
        node = node->parent) {
     for (const xmlNs *declaration = node->nsDef; declaration != NULL;
          declaration = declaration->next) {
       const char *prefix = (const char *)declaration->prefix;
-      if (prefix == NULL || g_hash_table_contains(seen, prefix))
+      const char *href = (const char *)declaration->href;
+      if (prefix == NULL || href == NULL || g_hash_table_contains(scope->bindings, prefix))
         continue;
-      g_hash_table_add(seen, (gpointer)prefix);
-      if (declaration->href != NULL && strcmp((const char *)declaration->href, name_space) == 0)
-        g_ptr_array_add(prefixes, (gpointer)prefix);
+      g_hash_table_insert(scope->bindings, (gpointer)prefix, (gpointer)href);
+      if (strcmp(href, WF_ONVIF_TOPIC_NAMESPACE) == 0)
+        g_ptr_array_add(scope->onvif, (gpointer)prefix);
+      else if (strcmp(href, vendor_namespace) == 0)
+        g_ptr_array_add(scope->vimo, (gpointer)prefix);
     }
   }
-  return prefixes;
 }
 
-/* The daemon passes one prefix per name space: the one the expression uses, or else the
- * innermost. An expression that uses two prefixes of one name space cannot be passed whole. */
-static char *choose_prefix(const xmlNode *element, const char *name_space, const char *text,
+/* The declarations of a topic expression's own element, which come before the Filter's. */
+static GHashTable *own_bindings(const xmlNode *element)
+{
+  GHashTable *own = g_hash_table_new(g_str_hash, g_str_equal);
+  for (const xmlNs *declaration = element->nsDef; declaration != NULL;
+       declaration = declaration->next) {
+    if (declaration->prefix != NULL && declaration->href != NULL)
+      g_hash_table_insert(own, (gpointer)declaration->prefix, (gpointer)declaration->href);
+  }
+  return own;
+}
+
+static const char *binding_of(const char *prefix, GHashTable *own, const Scope *scope)
+{
+  const char *href = g_hash_table_lookup(own, prefix);
+  return href != NULL ? href : g_hash_table_lookup(scope->bindings, prefix);
+}
+
+/* The daemon passes one prefix per name space: the first one the expression uses (the prefix of
+ * a level is the text before its first ':'), or else the innermost bound to it. An expression
+ * that uses two prefixes of one name space cannot be passed whole. One pass over the text, one
+ * look-up per level. */
+static char *choose_prefix(const xmlNode *element, GHashTable *own, const Scope *scope,
+                           const char *name_space, const GPtrArray *in_scope, const char *text,
                            unsigned index, GPtrArray *notes)
 {
-  g_autoptr(GPtrArray) prefixes = prefixes_in_scope(element, name_space);
-  if (prefixes->len == 0)
-    return NULL;
-  const char *chosen = NULL;
-  for (guint i = 0; i < prefixes->len; ++i) {
-    const char *prefix = g_ptr_array_index(prefixes, i);
-    if (!text_uses_prefix(text, prefix))
-      continue;
-    if (chosen == NULL)
-      chosen = prefix;
-    else
-      g_ptr_array_add(notes,
-                      g_strdup_printf("topic expression %u uses both %s and %s for %s; only %s is "
-                                      "passed as that name space's prefix",
-                                      index, chosen, prefix, name_space, chosen));
+  g_autofree char *chosen = NULL;
+  g_autoptr(GHashTable) noted = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+  for (const char *level = text;;) {
+    const size_t size = strcspn(level, "/|");
+    const char *colon = memchr(level, ':', size);
+    if (colon != NULL) {
+      g_autofree char *prefix = g_strndup(level, (gsize)(colon - level));
+      const char *href = binding_of(prefix, own, scope);
+      const gboolean bound = href != NULL && strcmp(href, name_space) == 0;
+      if (bound && chosen == NULL) {
+        chosen = g_steal_pointer(&prefix);
+      } else if (bound && strcmp(prefix, chosen) != 0 && !g_hash_table_contains(noted, prefix)) {
+        g_ptr_array_add(notes, g_strdup_printf("topic expression %u uses both %s and %s for %s; "
+                                               "only %s is passed as that name space's prefix",
+                                               index, chosen, prefix, name_space, chosen));
+        g_hash_table_add(noted, g_steal_pointer(&prefix));
+      }
+    }
+    if (level[size] == '\0')
+      break;
+    level += size + 1;
   }
-  return g_strdup(chosen != NULL ? chosen : g_ptr_array_index(prefixes, 0));
+  if (chosen != NULL)
+    return g_steal_pointer(&chosen);
+
+  for (const xmlNs *declaration = element->nsDef; declaration != NULL;
+       declaration = declaration->next) {
+    if (declaration->prefix != NULL && declaration->href != NULL &&
+        strcmp((const char *)declaration->href, name_space) == 0)
+      return g_strdup((const char *)declaration->prefix);
+  }
+  /* A Filter prefix that the element itself rebinds is out of scope; each such skip is one of
+   * the element's own declarations. */
+  for (guint i = 0; i < in_scope->len; ++i) {
+    const char *prefix = g_ptr_array_index(in_scope, i);
+    if (!g_hash_table_contains(own, prefix))
+      return g_strdup(prefix);
+  }
+  return NULL;
+}
+
+/* Text directly in the Filter: white space between the elements is layout, anything else is a
+ * filter the request meant and the library would never see. */
+static gboolean is_stray_text(const xmlNode *node)
+{
+  if ((node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE) ||
+      node->content == NULL)
+    return FALSE;
+  for (const char *c = (const char *)node->content; *c != '\0'; ++c) {
+    if (!is_xml_space(*c))
+      return TRUE;
+  }
+  return FALSE;
+}
+
+/* The first characters of a stray text, for the message. */
+static char *text_excerpt(const xmlNode *node)
+{
+  enum { SHOWN = 40 };
+  g_autofree char *text = g_utf8_make_valid((const char *)node->content, -1);
+  g_strstrip(text);
+  if (g_utf8_strlen(text, -1) <= SHOWN)
+    return g_steal_pointer(&text);
+  *g_utf8_offset_to_pointer(text, SHOWN) = '\0';
+  return g_strconcat(text, "...", NULL);
+}
+
+static gboolean refuse_filter_child(const xmlNode *child, const char *name, GError **error)
+{
+  if (is_stray_text(child)) {
+    g_autofree char *excerpt = text_excerpt(child);
+    set_error_at(error, name, child->parent,
+                 "the Filter holds the text '%s' outside any TopicExpression or MessageContent; "
+                 "a filter is written in those elements only",
+                 excerpt);
+    return TRUE;
+  }
+  if (child->type != XML_ELEMENT_NODE)
+    return FALSE;
+  if (has_name(child, WSNT_NAMESPACE, "TopicExpression") ||
+      has_name(child, WSNT_NAMESPACE, "MessageContent"))
+    return FALSE;
+  g_autofree char *what = describe_element(child);
+  if (strcmp((const char *)child->name, "TopicExpression") == 0 ||
+      strcmp((const char *)child->name, "MessageContent") == 0)
+    set_error_at(error, name, child, "the Filter holds %s; a %s belongs to the name space %s", what,
+                 (const char *)child->name, WSNT_NAMESPACE);
+  else
+    set_error_at(error, name, child,
+                 "the Filter holds %s, which the library does not support; it supports "
+                 "TopicExpression and MessageContent of %s",
+                 what, WSNT_NAMESPACE);
+  return TRUE;
 }
 
 static gboolean read_filter(const xmlNode *filter, const char *name, const char *vendor_namespace,
                             WfRequest *request, GError **error)
 {
+  g_auto(Scope) scope = {NULL, NULL, NULL};
+  scope_init(&scope, filter, vendor_namespace);
   for (xmlNode *child = filter->children; child != NULL; child = child->next) {
+    if (refuse_filter_child(child, name, error))
+      return FALSE;
     if (child->type != XML_ELEMENT_NODE)
       continue;
-    const gboolean is_topic = has_name(child, WSNT_NAMESPACE, "TopicExpression");
-    if (!is_topic && !has_name(child, WSNT_NAMESPACE, "MessageContent")) {
-      g_autofree char *what = describe_element(child);
-      set_error_at(error, name, child,
-                   "the Filter holds %s, which is neither a TopicExpression nor a MessageContent "
-                   "of %s",
-                   what, WSNT_NAMESPACE);
-      return FALSE;
-    }
     char *text = element_text(child, name, error);
     if (text == NULL)
       return FALSE;
     xmlChar *dialect = xmlGetNoNsProp(child, (const xmlChar *)"Dialect");
-    if (is_topic) {
+    if (has_name(child, WSNT_NAMESPACE, "TopicExpression")) {
       WfTopicExpression *topic = g_new0(WfTopicExpression, 1);
       topic->dialect = g_strdup((const char *)dialect);
       topic->text = text;
       topic->line = xmlGetLineNo(child);
       const unsigned index = request->topics->len + 1;
-      topic->onvif_prefix =
-          choose_prefix(child, WF_ONVIF_TOPIC_NAMESPACE, text, index, request->notes);
-      topic->vimo_prefix = choose_prefix(child, vendor_namespace, text, index, request->notes);
+      g_autoptr(GHashTable) own = own_bindings(child);
+      topic->onvif_prefix = choose_prefix(child, own, &scope, WF_ONVIF_TOPIC_NAMESPACE, scope.onvif,
+                                          text, index, request->notes);
+      topic->vimo_prefix = choose_prefix(child, own, &scope, vendor_namespace, scope.vimo, text,
+                                         index, request->notes);
       g_ptr_array_add(request->topics, topic);
     } else {
       WfMessageContent *content = g_new0(WfMessageContent, 1);
@@ -269,10 +367,11 @@ static gboolean read_operation(const xmlNode *body, const char *name, const char
     filter = child;
   }
   if (filter == NULL) {
-    set_error_at(error, name, operation,
-                 "the %s request has no Filter (without one, a subscription receives every event)",
-                 request->operation);
-    return FALSE;
+    /* Legal, and daemons subscribe such a request to every event. */
+    g_ptr_array_add(request->notes, g_strdup_printf("the %s request has no Filter, so the "
+                                                    "subscription receives every event",
+                                                    request->operation));
+    return TRUE;
   }
   return read_filter(filter, name, vendor_namespace, request, error);
 }
@@ -307,13 +406,35 @@ static gboolean read_envelope(xmlDoc *doc, const char *name, const char *vendor_
   return FALSE;
 }
 
-/* libxml2's messages end in a line feed. */
-static char *parser_message(const xmlError *failure)
+/* libxml2 2.12 made the error handlers take a const error. */
+#if LIBXML_VERSION >= 21200
+typedef const xmlError WfXmlError;
+#else
+typedef xmlError WfXmlError;
+#endif
+
+/* libxml2 reports every error of a parse, and the later ones follow from the first; an input
+ * that fails to decode is reported without a parser context, on standard error unless a
+ * structured handler takes it. This one takes them all and keeps the first. */
+static void keep_first_error(void *data, WfXmlError *error)
 {
-  if (failure == NULL || failure->message == NULL)
-    return g_strdup("not well-formed XML");
-  char *message = g_strdup(failure->message);
-  return g_strchomp(message);
+  xmlError *first = data;
+  if (first->code == XML_ERR_OK && error->level >= XML_ERR_ERROR)
+    xmlCopyError(error, first);
+}
+
+/* An input that fails to decode is told apart: its parse errors only follow from it. */
+static void set_parse_error(GError **error, const char *name, const xmlError *first)
+{
+  g_autofree char *message =
+      first->message != NULL ? g_strchomp(g_strdup(first->message)) : g_strdup("no reason given");
+  const char *what = first->domain == XML_FROM_I18N ? "the text does not decode in its encoding"
+                                                    : "not well-formed XML";
+  if (first->line > 0)
+    g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE, "%s:%d: %s: %s", name, first->line,
+                what, message);
+  else
+    g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE, "%s: %s: %s", name, what, message);
 }
 
 WfRequest *wf_request_parse(const char *data, gsize length, const char *name,
@@ -329,20 +450,18 @@ WfRequest *wf_request_parse(const char *data, gsize length, const char *name,
     return NULL;
   }
   /* No network, no entities, no messages of libxml2's own on standard error. */
+  xmlError first = {0};
+  xmlSetStructuredErrorFunc(&first, keep_first_error);
   g_autoptr(xmlDoc) doc = xmlCtxtReadMemory(parser, data, (int)length, NULL, NULL,
                                             XML_PARSE_NONET | XML_PARSE_NOERROR |
                                                 XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
+  xmlSetStructuredErrorFunc(NULL, NULL);
   if (doc == NULL || !parser->wellFormed || !parser->nsWellFormed) {
-    const xmlError *failure = xmlCtxtGetLastError(parser);
-    g_autofree char *message = parser_message(failure);
-    if (failure != NULL && failure->line > 0)
-      g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE, "%s:%d: not well-formed XML: %s",
-                  name, failure->line, message);
-    else
-      g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE, "%s: not well-formed XML: %s", name,
-                  message);
+    set_parse_error(error, name, &first);
+    xmlResetError(&first);
     return NULL;
   }
+  xmlResetError(&first);
 
   g_autoptr(WfRequest) request = g_new0(WfRequest, 1);
   request->topics = g_ptr_array_new_with_free_func(topic_expression_free);

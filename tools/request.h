@@ -35,8 +35,10 @@ typedef struct {
 } WfRequest;
 
 /* Reads the request in data (length bytes; name is used in messages). vendor_namespace is the
- * vendor's topic name space URI. NULL with error set (G_MARKUP_ERROR) when the data is no
- * well-formed SOAP envelope holding one of the two requests with a Filter. */
+ * vendor's topic name space URI. A request without a Filter has no entries and a note. NULL with
+ * error set (G_MARKUP_ERROR) when the data is no well-formed SOAP envelope holding one of the two
+ * requests, or its Filter holds anything but TopicExpression and MessageContent elements; the
+ * message of malformed XML is libxml2's first error, the one that caused the others. */
 WfRequest *wf_request_parse(const char *data, gsize length, const char *name,
                             const char *vendor_namespace, GError **error);
 void wf_request_free(WfRequest *request);

@@ -3,10 +3,12 @@
  * of the library, and reads the result back through the host platform library. */
 #include <wse.h>
 
+#include "platform_cgi.h"
 #include "platform_host.h"
 
 #include "calls.h"
 #include "event_file.h"
+#include "hints.h"
 #include "read_file.h"
 #include "request.h"
 #include "wse_filter_config.h"
@@ -25,13 +27,13 @@ typedef struct {
 } Dialect;
 
 static const Dialect topic_dialects[] = {
-    {"ConcreteSet", "http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet"},
-    {"Concrete", "http://docs.oasis-open.org/wsn/t-1/TopicExpression/Concrete"},
+    {"ConcreteSet", WSE_DIALECT_CONCRETE_SET},
+    {"Concrete", WSE_DIALECT_CONCRETE},
 };
 
 static const Dialect content_dialects[] = {
-    {"ItemFilter", "http://www.onvif.org/ver10/tev/messageContentFilter/ItemFilter"},
-    {"urlencoded", WSE_FILTER_URLENCODED_DIALECT},
+    {"ItemFilter", WSE_DIALECT_ITEM_FILTER},
+    {"urlencoded", WSE_DIALECT_ITEM_FILTER_URLENCODED},
 };
 
 typedef struct {
@@ -149,13 +151,22 @@ static int usage_error(const char *message)
   return EXIT_USAGE;
 }
 
-static void print_notes(GPtrArray *notes)
+/* Lines on standard error, each led by lead: notes, hints, warnings. */
+static void print_lines(const char *lead, GPtrArray *lines)
 {
   fflush(stdout);
-  for (guint i = 0; i < notes->len; ++i) {
-    g_autofree char *note = wf_escape(g_ptr_array_index(notes, i));
-    fprintf(stderr, "wse-filter: note: %s\n", note);
+  for (guint i = 0; i < lines->len; ++i) {
+    const char *line = g_ptr_array_index(lines, i);
+    if (line == NULL)
+      continue;
+    g_autofree char *escaped = wf_escape(line);
+    fprintf(stderr, "%s%s\n", lead, escaped);
   }
+}
+
+static void print_notes(GPtrArray *notes)
+{
+  print_lines("wse-filter: note: ", notes);
 }
 
 /* A quoted string of an ItemFilter text ends at the next double quote or line feed. */
@@ -189,6 +200,22 @@ static gboolean call_text_is_ambiguous(const char *const *contents)
   return FALSE;
 }
 
+/* Topic expressions, and content tests, must all hold at once: two that name different values
+ * of one key leave alternatives that nothing satisfies, which the library accepts as they are. */
+static void print_warnings(GPtrArray *contradictions)
+{
+  g_autoptr(GPtrArray) warnings = g_ptr_array_new_with_free_func(g_free);
+  for (guint i = 0; i < contradictions->len; ++i) {
+    const char *why = g_ptr_array_index(contradictions, i);
+    if (why != NULL)
+      g_ptr_array_add(warnings, g_strdup_printf("alternative %u can never match: %s", i + 1, why));
+  }
+  if (warnings->len > 0 && warnings->len == contradictions->len)
+    g_ptr_array_add(warnings, g_strdup("no alternative can ever match: the subscription will "
+                                       "deliver nothing"));
+  print_lines("warning: ", warnings);
+}
+
 static void print_subscription(SubscribeExpression *subscription, gboolean raw,
                                const char *const *decoded_contents)
 {
@@ -196,24 +223,26 @@ static void print_subscription(SubscribeExpression *subscription, gboolean raw,
   if (calls == NULL)
     calls = g_strdup("");
   g_autofree char *escaped = wf_escape(calls);
-  if (raw) {
-    printf("calls: %s\n", *escaped != '\0' ? escaped : "(none)");
-    return;
-  }
   g_autoptr(GError) error = NULL;
   g_autoptr(GPtrArray) alternatives = NULL;
-  if (!call_text_is_ambiguous(decoded_contents))
-    alternatives = wf_calls_describe(calls, &error);
-  if (alternatives == NULL) {
+  g_autoptr(GPtrArray) contradictions = NULL;
+  const gboolean ambiguous = call_text_is_ambiguous(decoded_contents);
+  if (!ambiguous)
+    alternatives = wf_calls_describe(calls, &contradictions, &error);
+  if (raw || alternatives == NULL) {
     /* Better the exact calls than a readable guess. */
-    printf("subscription: a content string holds \", \", \"; \" or \")\", so the calls are "
-           "shown as they are\n");
+    if (!raw)
+      printf("subscription: a content string holds \", \", \"; \" or \")\", so the calls are "
+             "shown as they are\n");
     printf("calls: %s\n", *escaped != '\0' ? escaped : "(none)");
-    return;
+  } else {
+    printf("subscription: %u alternative%s\n", alternatives->len,
+           alternatives->len == 1 ? "" : "s");
+    for (guint i = 0; i < alternatives->len; ++i)
+      printf("  %u: %s\n", i + 1, (const char *)g_ptr_array_index(alternatives, i));
   }
-  printf("subscription: %u alternative%s\n", alternatives->len, alternatives->len == 1 ? "" : "s");
-  for (guint i = 0; i < alternatives->len; ++i)
-    printf("  %u: %s\n", i + 1, (const char *)g_ptr_array_index(alternatives, i));
+  if (contradictions != NULL)
+    print_warnings(contradictions);
 }
 
 static void print_matches(SubscribeExpression *subscription, GPtrArray *events, const char *name)
@@ -233,28 +262,36 @@ static void print_matches(SubscribeExpression *subscription, GPtrArray *events, 
   printf("%u of %u event%s match\n", matched, events->len, events->len == 1 ? "" : "s");
 }
 
-/* Percent-decoding for display, as the URL-encoded dialect reads the value; "+" is a blank. */
-static char *url_decode(const char *text)
+/* A URL-encoded content text as the library reads it: decoded by the platform's CGI library. */
+static char *content_decode(const char *text)
 {
-  GString *out = g_string_new(NULL);
-  for (const char *p = text; *p != '\0'; ++p) {
-    if (p[0] == '%' && g_ascii_isxdigit(p[1]) && g_ascii_isxdigit(p[2]) &&
-        (p[1] != '0' || p[2] != '0')) {
-      g_string_append_c(out, (char)(g_ascii_xdigit_value(p[1]) * 16 + g_ascii_xdigit_value(p[2])));
-      p += 2;
-    } else {
-      g_string_append_c(out, *p == '+' ? ' ' : *p);
-    }
-  }
-  return g_string_free(out, FALSE);
+  char *decoded = g_strdup(text);
+  CGI_decode(decoded);
+  return decoded;
 }
 
-/* The two parameters of a query string; other parameters are noted and left out. */
+/* The query of what the user has at hand: a whole URL (with a scheme, or a path from '/'), a
+ * query with its leading '?', or a bare query. GLib's URI parser would normalise escapes in the
+ * query, and the content value must reach the library as it stands, so only the '?' and the
+ * '#' are looked for here. */
+static char *query_of(const char *text, GPtrArray *notes)
+{
+  const char *scheme = g_uri_peek_scheme(text);
+  if (*text != '?' && *text != '/' && scheme == NULL)
+    return g_strdup(text);
+  const char *mark = strchr(text, '?');
+  if (mark == NULL) {
+    g_ptr_array_add(notes, g_strdup("the URL has no query"));
+    return g_strdup("");
+  }
+  return g_strndup(mark + 1, strcspn(mark + 1, "#"));
+}
+
+/* The two parameters of a query, separated at "&" as a daemon does, and their values as they
+ * stand; other parameters are noted and left out. */
 static gboolean split_query(const char *query, char **topic, char **content, GPtrArray *notes,
                             GError **error)
 {
-  if (*query == '?')
-    ++query;
   g_auto(GStrv) pieces = g_strsplit(query, "&", -1);
   for (char **piece = pieces; *piece != NULL; ++piece) {
     if (**piece == '\0')
@@ -268,38 +305,58 @@ static gboolean split_query(const char *query, char **topic, char **content, GPt
       g_ptr_array_add(notes, g_strdup_printf("ignored the query parameter '%s'", *piece));
       continue;
     }
+    const char *equals = strchr(*piece, '=');
     if (*slot != NULL) {
       g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
-                  "the query has more than one %.*s parameter", (int)(strchr(*piece, '=') - *piece),
-                  *piece);
+                  "the query has more than one %.*s parameter", (int)(equals - *piece), *piece);
       return FALSE;
     }
-    *slot = g_strdup(strchr(*piece, '=') + 1);
+    *slot = g_strdup(equals + 1);
   }
   return TRUE;
 }
 
+/* The topic value's percent-escapes are decoded once, as a URL carries it; the library decodes
+ * nothing in it. */
+static char *topic_decode(const char *value, GPtrArray *notes)
+{
+  char *decoded = g_uri_unescape_string(value, NULL);
+  if (decoded != NULL)
+    return decoded;
+  g_ptr_array_add(notes, g_strdup("the eventtopic value holds a '%' that starts no escape, or "
+                                  "%00; it is passed as it stands"));
+  return g_strdup(value);
+}
+
 static int explain_url(const Options *options, GPtrArray *events, const char *events_name)
 {
-  g_autofree char *topic = NULL;
+  g_autofree char *raw_topic = NULL;
   g_autofree char *content = NULL;
   g_autoptr(GPtrArray) notes = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GError) error = NULL;
-  if (!split_query(options->url, &topic, &content, notes, &error))
+  g_autofree char *query = query_of(options->url, notes);
+  if (!split_query(query, &raw_topic, &content, notes, &error))
     return fail(EXIT_USAGE, error);
-  if (topic == NULL && content == NULL)
+  if (raw_topic == NULL && content == NULL)
     g_ptr_array_add(notes, g_strdup("the query has neither eventtopic= nor eventcontent="));
 
-  g_autofree char *decoded = content != NULL ? url_decode(content) : NULL;
+  g_autofree char *topic = raw_topic != NULL ? topic_decode(raw_topic, notes) : NULL;
+  g_autofree char *decoded = content != NULL ? content_decode(content) : NULL;
+  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   if (topic != NULL) {
     g_autofree char *shown = wf_escape(topic);
-    printf("eventtopic: %s\n", shown);
+    printf("eventtopic%s: %s\n", strcmp(topic, raw_topic) != 0 ? " (decoded)" : "", shown);
+    g_auto(GStrv) pieces = g_strsplit(topic, ",", -1);
+    for (guint i = 0; pieces[i] != NULL; ++i)
+      wf_hints_topic(hints, i + 1, WSE_DIALECT_CONCRETE_SET, pieces[i], "onvif", "vimo");
   }
   if (content != NULL) {
     g_autofree char *shown = wf_escape(decoded);
     printf("eventcontent (decoded): %s\n", shown);
+    wf_hints_content(hints, 1, WSE_DIALECT_ITEM_FILTER_URLENCODED, decoded);
   }
   print_notes(notes);
+  print_lines("hint: ", hints);
 
   SubscribeExpression *subscription = NULL;
   if (!wse_url_params_to_subscription(topic, content, &subscription, &error))
@@ -317,24 +374,30 @@ static int explain_entries(GArray *entries, const Options *options, GPtrArray *e
                            const char *events_name)
 {
   g_autoptr(WseFilter) filter = wse_filter_new();
-  g_autoptr(GPtrArray) contents = g_ptr_array_new();
+  g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
+  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   unsigned topics = 0;
   unsigned content_count = 0;
   for (guint i = 0; i < entries->len; ++i) {
     const Entry *entry = &g_array_index(entries, Entry, i);
-    print_entry(entry, entry->is_topic ? ++topics : ++content_count);
+    const unsigned index = entry->is_topic ? ++topics : ++content_count;
+    print_entry(entry, index);
     if (entry->is_topic) {
       wse_filter_add_topic_expression(filter, entry->onvif_prefix, entry->vimo_prefix,
                                       entry->dialect, entry->text);
+      wf_hints_topic(hints, index, entry->dialect, entry->text, entry->onvif_prefix,
+                     entry->vimo_prefix);
     } else {
       wse_filter_add_message_content(filter, entry->dialect, entry->text);
       const gboolean encoded =
-          entry->dialect != NULL && strcmp(entry->dialect, content_dialects[1].uri) == 0;
-      g_ptr_array_add(contents, encoded ? url_decode(entry->text) : g_strdup(entry->text));
+          entry->dialect != NULL && strcmp(entry->dialect, WSE_DIALECT_ITEM_FILTER_URLENCODED) == 0;
+      char *text = encoded ? content_decode(entry->text) : g_strdup(entry->text);
+      g_ptr_array_add(contents, text);
+      wf_hints_content(hints, index, entry->dialect, text);
     }
   }
-  g_ptr_array_set_free_func(contents, g_free);
   g_ptr_array_add(contents, NULL);
+  print_lines("hint: ", hints);
 
   g_autoptr(GError) error = NULL;
   SubscribeExpression *subscription = NULL;
@@ -433,10 +496,15 @@ static const char summary[] =
     "                    expression the prefixes passed are those bound where it stands to\n"
     "                    http://www.onvif.org/ver10/topics and to the vendor's topic name space\n"
     "                    " WSE_FILTER_VENDOR_TOPIC_NAMESPACE ".\n"
+    "                    A request without a Filter, or with an empty one, receives every\n"
+    "                    event; text or other elements in a Filter are refused.\n"
     "  --topic EXPR, --content TEXT\n"
     "                    expressions given here; each option may be repeated, and the\n"
     "                    expressions are added in the order given.\n"
-    "  --url QUERY       the URL form of a filter, eventtopic=...&eventcontent=...";
+    "  --url QUERY       the URL form of a filter: eventtopic=...&eventcontent=..., the same\n"
+    "                    with its leading '?', or a whole URL. The topic value is decoded\n"
+    "                    once, as a URL carries it; the content value is passed as it stands,\n"
+    "                    since it is URL-encoded by design.";
 
 static const char description[] =
     "Dialect options take a URI or one of the names ConcreteSet, Concrete (topics) and\n"
@@ -447,6 +515,12 @@ static const char description[] =
     "key=value@namespace, for example\n"
     "  topic0=Device@tns1 topic1=Trigger@tns1 topic2=Relay@tns1 RelayToken=1\n"
     "Empty lines and lines beginning with # are skipped.\n"
+    "\n"
+    "Lines on standard error beginning with 'hint:' name a known client habit that explains the\n"
+    "result (a prefix not bound to the ONVIF topic name space, a missing Dialect, white space\n"
+    "inside a topic expression, typographic quotes) and what a daemon can do about it. Lines\n"
+    "beginning with 'warning:' name alternatives that can never match, since all topic\n"
+    "expressions and content filters of a filter must hold at once. Neither changes the result.\n"
     "\n"
     "Exit status: 0 when the library converts the filter; 1 when it rejects the filter (its\n"
     "message and error code on standard error); 2 for bad usage, or a request or events file\n"
@@ -471,7 +545,7 @@ int main(int argc, char **argv)
       {"vimo-prefix", 0, 0, G_OPTION_ARG_FILENAME, &options.vimo_prefix,
        "Prefix of the vendor topic name space in --topic (tnsvimo)", "PREFIX"},
       {"url", 'u', 0, G_OPTION_ARG_FILENAME, &options.url,
-       "Explain the URL parameters of a query string", "QUERY"},
+       "Explain the URL parameters of a query or a whole URL", "QUERY"},
       {"calls", 0, 0, G_OPTION_ARG_NONE, &options.calls,
        "Print the platform call sequence instead of the alternatives", NULL},
       {"match", 'm', 0, G_OPTION_ARG_FILENAME, &options.match,
