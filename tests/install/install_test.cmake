@@ -55,6 +55,7 @@ if(READELF)
   endif()
 endif()
 run("the exported symbol check" ${CMAKE_COMMAND} -DLIBRARY=${libdir}/libwse.so -DNM=${NM}
+    -DHEADER=${prefix}/include/wse/wse.h -DMAP=${SOURCE_DIR}/src/wse.map
     -P ${SOURCE_DIR}/tests/abi/check_exports.cmake)
 
 # pkg-config, as a C user builds: C99, warnings as errors.
