@@ -216,9 +216,10 @@ void not_op_print(Expression *self, FILE *stream)
   fputc(')', stream);
 }
 
-Expression *node_new(GType type)
+// A new instance of type, whose structure is Node.
+template <typename Node = Expression> Node *node_new(GType type)
 {
-  return static_cast<Expression *>(g_object_new(type, nullptr));
+  return static_cast<Node *>(g_object_new(type, nullptr));
 }
 
 struct Field {
@@ -228,8 +229,7 @@ struct Field {
 
 template <typename Test> Expression *test_new(GType type, Field key, Field value, Field name_space)
 {
-  Expression *node = node_new(type);
-  Test *test = G_TYPE_CHECK_INSTANCE_CAST(node, type, Test);
+  Test *test = node_new<Test>(type);
   const Field fields[] = {key, value, name_space};
   char **const copies[] = {&test->key, &test->value, &test->name_space};
   std::size_t lengths[3] = {};
@@ -242,7 +242,7 @@ template <typename Test> Expression *test_new(GType type, Field key, Field value
     }
   }
   if (total == 0)
-    return node;
+    return &test->parent_instance;
   auto *block = static_cast<char *>(g_malloc(total));
   for (int i = 0; i < 3; ++i) {
     if (fields[i].text != nullptr) {
@@ -252,7 +252,7 @@ template <typename Test> Expression *test_new(GType type, Field key, Field value
       block += lengths[i] + 1;
     }
   }
-  return node;
+  return &test->parent_instance;
 }
 
 // AndOp and OrOp share their layout after the Expression part, which the normal form relies on.
@@ -397,9 +397,9 @@ Expression *not_equal_op_new_sized(const char *key, gssize key_length, const cha
 
 Expression *and_op_new(GSList *children)
 {
-  Expression *node = node_new(EXPRESSION_TYPE_AND_OP);
-  connective_append(AND_OP(node), ref_all(children));
-  return node;
+  AndOp *op = node_new<AndOp>(EXPRESSION_TYPE_AND_OP);
+  connective_append(op, ref_all(children));
+  return &op->parent_instance;
 }
 
 Expression *and_op_new_take(Expression *first, ...)
@@ -407,17 +407,17 @@ Expression *and_op_new_take(Expression *first, ...)
   g_return_val_if_fail(first != nullptr, nullptr);
   va_list args;
   va_start(args, first);
-  Expression *node = node_new(EXPRESSION_TYPE_AND_OP);
-  connective_append(AND_OP(node), take_valist(first, args));
+  AndOp *op = node_new<AndOp>(EXPRESSION_TYPE_AND_OP);
+  connective_append(op, take_valist(first, args));
   va_end(args);
-  return node;
+  return &op->parent_instance;
 }
 
 Expression *or_op_new(GSList *children)
 {
-  Expression *node = node_new(EXPRESSION_TYPE_OR_OP);
-  connective_append(OR_OP(node), ref_all(children));
-  return node;
+  OrOp *op = node_new<OrOp>(EXPRESSION_TYPE_OR_OP);
+  connective_append(op, ref_all(children));
+  return &op->parent_instance;
 }
 
 Expression *or_op_new_take(Expression *first, ...)
@@ -425,18 +425,18 @@ Expression *or_op_new_take(Expression *first, ...)
   g_return_val_if_fail(first != nullptr, nullptr);
   va_list args;
   va_start(args, first);
-  Expression *node = node_new(EXPRESSION_TYPE_OR_OP);
-  connective_append(OR_OP(node), take_valist(first, args));
+  OrOp *op = node_new<OrOp>(EXPRESSION_TYPE_OR_OP);
+  connective_append(op, take_valist(first, args));
   va_end(args);
-  return node;
+  return &op->parent_instance;
 }
 
 Expression *not_op_new_take(Expression *child)
 {
   g_return_val_if_fail(IS_EXPRESSION(child), nullptr);
-  Expression *node = node_new(EXPRESSION_TYPE_NOT_OP);
-  NOT_OP(node)->child = child;
-  return node;
+  NotOp *op = node_new<NotOp>(EXPRESSION_TYPE_NOT_OP);
+  op->child = child;
+  return &op->parent_instance;
 }
 
 Expression *not_op_new(Expression *child)
