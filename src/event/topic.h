@@ -14,7 +14,7 @@ struct TopicSource {
   void *object;
 };
 
-// Highest level number a topic key is formed for; the keys fit an 8-byte buffer.
+// Highest topic level, topic99: the same range the property serializer treats as topic keys.
 constexpr int kTopicLastLevel = 99;
 
 // Returns: (transfer full): the topic in WS-Topics form, "" when topic0 has no value.

@@ -6,32 +6,21 @@
 #include <cstring>
 #include <deque>
 
+// Registered on first use, whichever thread asks first; each defines <type>_parent_class.
+G_DEFINE_TYPE(ExpressionType, expression, G_TYPE_OBJECT)
+G_DEFINE_TYPE(FalseConstType, false_const, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(TrueConstType, true_const, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(EqualOpType, equal_op, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(NotEqualOpType, not_equal_op, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(AndOpType, and_op, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(OrOpType, or_op, EXPRESSION_TYPE_EXPRESSION)
+G_DEFINE_TYPE(NotOpType, not_op, EXPRESSION_TYPE_EXPRESSION)
+
 namespace {
 
 // Live nodes of every class, for leak checks: GObject's own instance counts exist only in
 // debug builds of GLib.
 gint live_count = 0;
-
-GObjectClass *expression_parent_class = nullptr;
-GObjectClass *and_op_parent_class = nullptr;
-GObjectClass *or_op_parent_class = nullptr;
-GObjectClass *not_op_parent_class = nullptr;
-GObjectClass *equal_op_parent_class = nullptr;
-GObjectClass *not_equal_op_parent_class = nullptr;
-
-// Registers a class once, whichever thread asks first.
-GType register_once(gsize *once, GType parent, const char *name, GClassInitFunc class_init,
-                    guint16 instance_size, GInstanceInitFunc instance_init = nullptr)
-{
-  if (g_once_init_enter(once)) {
-    const GTypeInfo info = {
-        sizeof(ExpressionClass), nullptr, nullptr,       class_init, nullptr, nullptr,
-        instance_size,           0,       instance_init, nullptr};
-    GType type = g_type_register_static(parent, name, &info, static_cast<GTypeFlags>(0));
-    g_once_init_leave(once, type);
-  }
-  return *once;
-}
 
 void print_field(FILE *stream, const char *field)
 {
@@ -66,22 +55,10 @@ void print_children(FILE *stream, const char *name, GSList *children)
 
 void expression_real_print(Expression *, FILE *) {}
 
-void expression_init(GTypeInstance *, gpointer)
-{
-  g_atomic_int_inc(&live_count);
-}
-
 void expression_finalize(GObject *object)
 {
   g_atomic_int_add(&live_count, -1);
-  expression_parent_class->finalize(object);
-}
-
-void expression_class_init(gpointer klass, gpointer)
-{
-  expression_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->finalize = expression_finalize;
-  static_cast<ExpressionClass *>(klass)->print = expression_real_print;
+  G_OBJECT_CLASS(expression_parent_class)->finalize(object);
 }
 
 // Constants.
@@ -93,16 +70,6 @@ void false_const_print(Expression *, FILE *stream)
 void true_const_print(Expression *, FILE *stream)
 {
   fputs("'true'", stream);
-}
-
-void false_const_class_init(gpointer klass, gpointer)
-{
-  static_cast<ExpressionClass *>(klass)->print = false_const_print;
-}
-
-void true_const_class_init(gpointer klass, gpointer)
-{
-  static_cast<ExpressionClass *>(klass)->print = true_const_print;
 }
 
 // Tests.
@@ -120,40 +87,26 @@ template <typename Test> void test_clear_fields(Test *self)
 
 void equal_op_finalize(GObject *object)
 {
-  test_clear_fields(reinterpret_cast<EqualOp *>(object));
-  equal_op_parent_class->finalize(object);
+  test_clear_fields(EQUAL_OP(object));
+  G_OBJECT_CLASS(equal_op_parent_class)->finalize(object);
 }
 
 void not_equal_op_finalize(GObject *object)
 {
-  test_clear_fields(reinterpret_cast<NotEqualOp *>(object));
-  not_equal_op_parent_class->finalize(object);
+  test_clear_fields(NOT_EQUAL_OP(object));
+  G_OBJECT_CLASS(not_equal_op_parent_class)->finalize(object);
 }
 
 void equal_op_print(Expression *self, FILE *stream)
 {
-  auto *test = reinterpret_cast<EqualOp *>(self);
+  EqualOp *test = EQUAL_OP(self);
   print_test(stream, "==", test->key, test->value, test->name_space);
 }
 
 void not_equal_op_print(Expression *self, FILE *stream)
 {
-  auto *test = reinterpret_cast<NotEqualOp *>(self);
+  NotEqualOp *test = NOT_EQUAL_OP(self);
   print_test(stream, "!=", test->key, test->value, test->name_space);
-}
-
-void equal_op_class_init(gpointer klass, gpointer)
-{
-  equal_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->finalize = equal_op_finalize;
-  static_cast<ExpressionClass *>(klass)->print = equal_op_print;
-}
-
-void not_equal_op_class_init(gpointer klass, gpointer)
-{
-  not_equal_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->finalize = not_equal_op_finalize;
-  static_cast<ExpressionClass *>(klass)->print = not_equal_op_print;
 }
 
 // Connectives. Dispose clears what it releases, so running it twice releases nothing twice.
@@ -224,69 +177,49 @@ void children_clear(GSList **children, GSList **last)
 
 void and_op_dispose(GObject *object)
 {
-  auto *op = reinterpret_cast<AndOp *>(object);
+  AndOp *op = AND_OP(object);
   children_clear(&op->children, &op->last);
-  and_op_parent_class->dispose(object);
+  G_OBJECT_CLASS(and_op_parent_class)->dispose(object);
 }
 
 void or_op_dispose(GObject *object)
 {
-  auto *op = reinterpret_cast<OrOp *>(object);
+  OrOp *op = OR_OP(object);
   children_clear(&op->children, &op->last);
-  or_op_parent_class->dispose(object);
+  G_OBJECT_CLASS(or_op_parent_class)->dispose(object);
 }
 
 void not_op_dispose(GObject *object)
 {
-  Expression *child = g_steal_pointer(&reinterpret_cast<NotOp *>(object)->child);
+  Expression *child = g_steal_pointer(&NOT_OP(object)->child);
   if (child != nullptr)
     release_one(child);
-  not_op_parent_class->dispose(object);
+  G_OBJECT_CLASS(not_op_parent_class)->dispose(object);
 }
 
 void and_op_print(Expression *self, FILE *stream)
 {
-  print_children(stream, "and", reinterpret_cast<AndOp *>(self)->children);
+  print_children(stream, "and", AND_OP(self)->children);
 }
 
 void or_op_print(Expression *self, FILE *stream)
 {
-  print_children(stream, "or", reinterpret_cast<OrOp *>(self)->children);
+  print_children(stream, "or", OR_OP(self)->children);
 }
 
 void not_op_print(Expression *self, FILE *stream)
 {
   fputs("not(", stream);
-  Expression *child = reinterpret_cast<NotOp *>(self)->child;
+  Expression *child = NOT_OP(self)->child;
   if (child != nullptr)
     expression_print(child, stream);
   fputc(')', stream);
 }
 
-void and_op_class_init(gpointer klass, gpointer)
+// A new instance of type, whose structure is Node.
+template <typename Node = Expression> Node *node_new(GType type)
 {
-  and_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->dispose = and_op_dispose;
-  static_cast<ExpressionClass *>(klass)->print = and_op_print;
-}
-
-void or_op_class_init(gpointer klass, gpointer)
-{
-  or_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->dispose = or_op_dispose;
-  static_cast<ExpressionClass *>(klass)->print = or_op_print;
-}
-
-void not_op_class_init(gpointer klass, gpointer)
-{
-  not_op_parent_class = static_cast<GObjectClass *>(g_type_class_peek_parent(klass));
-  G_OBJECT_CLASS(klass)->dispose = not_op_dispose;
-  static_cast<ExpressionClass *>(klass)->print = not_op_print;
-}
-
-Expression *node_new(GType type)
-{
-  return static_cast<Expression *>(g_object_new(type, nullptr));
+  return static_cast<Node *>(g_object_new(type, nullptr));
 }
 
 struct Field {
@@ -296,8 +229,7 @@ struct Field {
 
 template <typename Test> Expression *test_new(GType type, Field key, Field value, Field name_space)
 {
-  Expression *node = node_new(type);
-  auto *test = reinterpret_cast<Test *>(node);
+  Test *test = node_new<Test>(type);
   const Field fields[] = {key, value, name_space};
   char **const copies[] = {&test->key, &test->value, &test->name_space};
   std::size_t lengths[3] = {};
@@ -310,7 +242,7 @@ template <typename Test> Expression *test_new(GType type, Field key, Field value
     }
   }
   if (total == 0)
-    return node;
+    return &test->parent_instance;
   auto *block = static_cast<char *>(g_malloc(total));
   for (int i = 0; i < 3; ++i) {
     if (fields[i].text != nullptr) {
@@ -320,25 +252,19 @@ template <typename Test> Expression *test_new(GType type, Field key, Field value
       block += lengths[i] + 1;
     }
   }
-  return node;
+  return &test->parent_instance;
 }
 
-// AndOp and OrOp share their layout after the Expression part.
+// AndOp and OrOp share their layout after the Expression part, which the normal form relies on.
 static_assert(offsetof(AndOp, children) == offsetof(OrOp, children) &&
                   offsetof(AndOp, last) == offsetof(OrOp, last),
               "connectives share one layout");
 
-AndOp *connective(Expression *self)
-{
-  return reinterpret_cast<AndOp *>(self);
-}
-
-// Appends a list whose references the connective takes over.
-void connective_append(Expression *self, GSList *items)
+// Appends a list whose references the connective (an AndOp or an OrOp) takes over.
+template <typename Op> void connective_append(Op *op, GSList *items)
 {
   if (items == nullptr)
     return;
-  AndOp *op = connective(self);
   if (op->last == nullptr)
     op->children = items;
   else
@@ -346,104 +272,118 @@ void connective_append(Expression *self, GSList *items)
   op->last = g_slist_last(items);
 }
 
-Expression *connective_new_take_valist(GType type, Expression *first, va_list args)
+GSList *take_valist(Expression *first, va_list args)
 {
-  Expression *node = node_new(type);
   GSList *taken = nullptr;
   for (Expression *child = first; child != nullptr; child = va_arg(args, Expression *))
     taken = g_slist_prepend(taken, child);
-  connective_append(node, g_slist_reverse(taken));
-  return node;
+  return g_slist_reverse(taken);
 }
 
-void connective_add_list(Expression *self, GSList *list)
+// A new list of the same children in order, with a new reference each.
+GSList *ref_all(GSList *list)
 {
   GSList *added = nullptr;
   for (GSList *l = list; l != nullptr; l = l->next)
     added = g_slist_prepend(added, g_object_ref(l->data));
-  connective_append(self, g_slist_reverse(added));
+  return g_slist_reverse(added);
 }
 
 } // namespace
 
-GType expression_get_type(void)
+// Class and instance initialisation, as the type macros above declare them.
+
+static void expression_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, G_TYPE_OBJECT, "ExpressionType", expression_class_init,
-                       sizeof(Expression), expression_init);
+  G_OBJECT_CLASS(klass)->finalize = expression_finalize;
+  klass->print = expression_real_print;
 }
 
-GType false_const_get_type(void)
+static void expression_init(Expression *)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "FalseConstType", false_const_class_init,
-                       sizeof(FalseConst));
+  g_atomic_int_inc(&live_count);
 }
 
-GType true_const_get_type(void)
+static void false_const_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "TrueConstType", true_const_class_init,
-                       sizeof(TrueConst));
+  klass->print = false_const_print;
 }
 
-GType equal_op_get_type(void)
+static void false_const_init(FalseConst *) {}
+
+static void true_const_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "EqualOpType", equal_op_class_init,
-                       sizeof(EqualOp));
+  klass->print = true_const_print;
 }
 
-GType not_equal_op_get_type(void)
+static void true_const_init(TrueConst *) {}
+
+static void equal_op_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "NotEqualOpType", not_equal_op_class_init,
-                       sizeof(NotEqualOp));
+  G_OBJECT_CLASS(klass)->finalize = equal_op_finalize;
+  klass->print = equal_op_print;
 }
 
-GType and_op_get_type(void)
+static void equal_op_init(EqualOp *) {}
+
+static void not_equal_op_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "AndOpType", and_op_class_init, sizeof(AndOp));
+  G_OBJECT_CLASS(klass)->finalize = not_equal_op_finalize;
+  klass->print = not_equal_op_print;
 }
 
-GType or_op_get_type(void)
+static void not_equal_op_init(NotEqualOp *) {}
+
+static void and_op_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "OrOpType", or_op_class_init, sizeof(OrOp));
+  G_OBJECT_CLASS(klass)->dispose = and_op_dispose;
+  klass->print = and_op_print;
 }
 
-GType not_op_get_type(void)
+static void and_op_init(AndOp *) {}
+
+static void or_op_class_init(ExpressionClass *klass)
 {
-  static gsize type = 0;
-  return register_once(&type, expression_get_type(), "NotOpType", not_op_class_init, sizeof(NotOp));
+  G_OBJECT_CLASS(klass)->dispose = or_op_dispose;
+  klass->print = or_op_print;
 }
+
+static void or_op_init(OrOp *) {}
+
+static void not_op_class_init(ExpressionClass *klass)
+{
+  G_OBJECT_CLASS(klass)->dispose = not_op_dispose;
+  klass->print = not_op_print;
+}
+
+static void not_op_init(NotOp *) {}
 
 Expression *false_const_new(void)
 {
-  return node_new(false_const_get_type());
+  return node_new(EXPRESSION_TYPE_FALSE_CONST);
 }
 
 Expression *true_const_new(void)
 {
-  return node_new(true_const_get_type());
+  return node_new(EXPRESSION_TYPE_TRUE_CONST);
 }
 
 Expression *equal_op_new(const char *key, const char *value, const char *name_space)
 {
-  return test_new<EqualOp>(equal_op_get_type(), {key, -1}, {value, -1}, {name_space, -1});
+  return test_new<EqualOp>(EXPRESSION_TYPE_EQUAL_OP, {key, -1}, {value, -1}, {name_space, -1});
 }
 
 Expression *not_equal_op_new(const char *key, const char *value, const char *name_space)
 {
-  return test_new<NotEqualOp>(not_equal_op_get_type(), {key, -1}, {value, -1}, {name_space, -1});
+  return test_new<NotEqualOp>(EXPRESSION_TYPE_NOT_EQUAL_OP, {key, -1}, {value, -1},
+                              {name_space, -1});
 }
 
 Expression *equal_op_new_sized(const char *key, gssize key_length, const char *value,
                                gssize value_length, const char *name_space,
                                gssize name_space_length)
 {
-  return test_new<EqualOp>(equal_op_get_type(), {key, key_length}, {value, value_length},
+  return test_new<EqualOp>(EXPRESSION_TYPE_EQUAL_OP, {key, key_length}, {value, value_length},
                            {name_space, name_space_length});
 }
 
@@ -451,15 +391,15 @@ Expression *not_equal_op_new_sized(const char *key, gssize key_length, const cha
                                    gssize value_length, const char *name_space,
                                    gssize name_space_length)
 {
-  return test_new<NotEqualOp>(not_equal_op_get_type(), {key, key_length}, {value, value_length},
-                              {name_space, name_space_length});
+  return test_new<NotEqualOp>(EXPRESSION_TYPE_NOT_EQUAL_OP, {key, key_length},
+                              {value, value_length}, {name_space, name_space_length});
 }
 
 Expression *and_op_new(GSList *children)
 {
-  Expression *node = node_new(and_op_get_type());
-  connective_add_list(node, children);
-  return node;
+  AndOp *op = node_new<AndOp>(EXPRESSION_TYPE_AND_OP);
+  connective_append(op, ref_all(children));
+  return &op->parent_instance;
 }
 
 Expression *and_op_new_take(Expression *first, ...)
@@ -467,16 +407,17 @@ Expression *and_op_new_take(Expression *first, ...)
   g_return_val_if_fail(first != nullptr, nullptr);
   va_list args;
   va_start(args, first);
-  Expression *node = connective_new_take_valist(and_op_get_type(), first, args);
+  AndOp *op = node_new<AndOp>(EXPRESSION_TYPE_AND_OP);
+  connective_append(op, take_valist(first, args));
   va_end(args);
-  return node;
+  return &op->parent_instance;
 }
 
 Expression *or_op_new(GSList *children)
 {
-  Expression *node = node_new(or_op_get_type());
-  connective_add_list(node, children);
-  return node;
+  OrOp *op = node_new<OrOp>(EXPRESSION_TYPE_OR_OP);
+  connective_append(op, ref_all(children));
+  return &op->parent_instance;
 }
 
 Expression *or_op_new_take(Expression *first, ...)
@@ -484,17 +425,18 @@ Expression *or_op_new_take(Expression *first, ...)
   g_return_val_if_fail(first != nullptr, nullptr);
   va_list args;
   va_start(args, first);
-  Expression *node = connective_new_take_valist(or_op_get_type(), first, args);
+  OrOp *op = node_new<OrOp>(EXPRESSION_TYPE_OR_OP);
+  connective_append(op, take_valist(first, args));
   va_end(args);
-  return node;
+  return &op->parent_instance;
 }
 
 Expression *not_op_new_take(Expression *child)
 {
   g_return_val_if_fail(IS_EXPRESSION(child), nullptr);
-  Expression *node = node_new(not_op_get_type());
-  reinterpret_cast<NotOp *>(node)->child = child;
-  return node;
+  NotOp *op = node_new<NotOp>(EXPRESSION_TYPE_NOT_OP);
+  op->child = child;
+  return &op->parent_instance;
 }
 
 Expression *not_op_new(Expression *child)
@@ -507,14 +449,14 @@ void and_op_add_take(Expression *self, Expression *child)
 {
   g_return_if_fail(IS_AND_OP(self));
   g_return_if_fail(IS_EXPRESSION(child));
-  connective_append(self, g_slist_prepend(nullptr, child));
+  connective_append(AND_OP(self), g_slist_prepend(nullptr, child));
 }
 
 void or_op_add_take(Expression *self, Expression *child)
 {
   g_return_if_fail(IS_OR_OP(self));
   g_return_if_fail(IS_EXPRESSION(child));
-  connective_append(self, g_slist_prepend(nullptr, child));
+  connective_append(OR_OP(self), g_slist_prepend(nullptr, child));
 }
 
 void and_op_add(Expression *self, Expression *child)
@@ -532,67 +474,67 @@ void or_op_add(Expression *self, Expression *child)
 void and_op_add_list(Expression *self, GSList *children)
 {
   g_return_if_fail(IS_AND_OP(self));
-  connective_add_list(self, children);
+  connective_append(AND_OP(self), ref_all(children));
 }
 
 void or_op_add_list(Expression *self, GSList *children)
 {
   g_return_if_fail(IS_OR_OP(self));
-  connective_add_list(self, children);
+  connective_append(OR_OP(self), ref_all(children));
 }
 
 GSList *and_op_get_children(Expression *self)
 {
   g_return_val_if_fail(IS_AND_OP(self), nullptr);
-  return reinterpret_cast<AndOp *>(self)->children;
+  return AND_OP(self)->children;
 }
 
 GSList *or_op_get_children(Expression *self)
 {
   g_return_val_if_fail(IS_OR_OP(self), nullptr);
-  return reinterpret_cast<OrOp *>(self)->children;
+  return OR_OP(self)->children;
 }
 
 Expression *not_op_get_child(Expression *self)
 {
   g_return_val_if_fail(IS_NOT_OP(self), nullptr);
-  return reinterpret_cast<NotOp *>(self)->child;
+  return NOT_OP(self)->child;
 }
 
 const char *equal_op_get_key(Expression *self)
 {
   g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<EqualOp *>(self)->key;
+  return EQUAL_OP(self)->key;
 }
 
 const char *equal_op_get_value(Expression *self)
 {
   g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<EqualOp *>(self)->value;
+  return EQUAL_OP(self)->value;
 }
 
 const char *equal_op_get_name_space(Expression *self)
 {
   g_return_val_if_fail(IS_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<EqualOp *>(self)->name_space;
+  return EQUAL_OP(self)->name_space;
 }
 
 const char *not_equal_op_get_key(Expression *self)
 {
   g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<NotEqualOp *>(self)->key;
+  return NOT_EQUAL_OP(self)->key;
 }
 
 const char *not_equal_op_get_value(Expression *self)
 {
   g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<NotEqualOp *>(self)->value;
+  return NOT_EQUAL_OP(self)->value;
 }
 
 const char *not_equal_op_get_name_space(Expression *self)
 {
   g_return_val_if_fail(IS_NOT_EQUAL_OP(self), nullptr);
-  return reinterpret_cast<NotEqualOp *>(self)->name_space;
+  return NOT_EQUAL_OP(self)->name_space;
 }
 
 void expression_print(Expression *self, FILE *stream)

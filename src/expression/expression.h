@@ -65,6 +65,25 @@ typedef struct _NotOp {
   Expression *child;
 } NotOp;
 
+/* The names the classes are registered under ("AndOpType"), as GLib's type macros take them;
+ * the concrete classes add nothing to ExpressionClass. */
+typedef Expression ExpressionType;
+typedef ExpressionClass ExpressionTypeClass;
+typedef FalseConst FalseConstType;
+typedef ExpressionClass FalseConstTypeClass;
+typedef TrueConst TrueConstType;
+typedef ExpressionClass TrueConstTypeClass;
+typedef EqualOp EqualOpType;
+typedef ExpressionClass EqualOpTypeClass;
+typedef NotEqualOp NotEqualOpType;
+typedef ExpressionClass NotEqualOpTypeClass;
+typedef AndOp AndOpType;
+typedef ExpressionClass AndOpTypeClass;
+typedef OrOp OrOpType;
+typedef ExpressionClass OrOpTypeClass;
+typedef NotOp NotOpType;
+typedef ExpressionClass NotOpTypeClass;
+
 GType expression_get_type(void) G_GNUC_CONST;
 GType false_const_get_type(void) G_GNUC_CONST;
 GType true_const_get_type(void) G_GNUC_CONST;
@@ -74,18 +93,39 @@ GType and_op_get_type(void) G_GNUC_CONST;
 GType or_op_get_type(void) G_GNUC_CONST;
 GType not_op_get_type(void) G_GNUC_CONST;
 
-#define IS_EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), expression_get_type())
-#define IS_FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), false_const_get_type())
-#define IS_TRUE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), true_const_get_type())
-#define IS_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), equal_op_get_type())
-#define IS_NOT_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), not_equal_op_get_type())
-#define IS_AND_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), and_op_get_type())
-#define IS_OR_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), or_op_get_type())
-#define IS_NOT_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), not_op_get_type())
+#define EXPRESSION_TYPE_EXPRESSION (expression_get_type())
+#define EXPRESSION_TYPE_FALSE_CONST (false_const_get_type())
+#define EXPRESSION_TYPE_TRUE_CONST (true_const_get_type())
+#define EXPRESSION_TYPE_EQUAL_OP (equal_op_get_type())
+#define EXPRESSION_TYPE_NOT_EQUAL_OP (not_equal_op_get_type())
+#define EXPRESSION_TYPE_AND_OP (and_op_get_type())
+#define EXPRESSION_TYPE_OR_OP (or_op_get_type())
+#define EXPRESSION_TYPE_NOT_OP (not_op_get_type())
 
-#define EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), expression_get_type(), Expression)
+#define EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EXPRESSION, Expression)
+#define FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_FALSE_CONST, FalseConst)
+#define TRUE_CONST(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_TRUE_CONST, TrueConst)
+#define EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EQUAL_OP, EqualOp)
+#define NOT_EQUAL_OP(obj)                                                                          \
+  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_EQUAL_OP, NotEqualOp)
+#define AND_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_AND_OP, AndOp)
+#define OR_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_OR_OP, OrOp)
+#define NOT_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_OP, NotOp)
+
+#define IS_EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_EXPRESSION)
+#define IS_FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_FALSE_CONST)
+#define IS_TRUE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_TRUE_CONST)
+#define IS_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_EQUAL_OP)
+#define IS_NOT_EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_NOT_EQUAL_OP)
+#define IS_AND_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_AND_OP)
+#define IS_OR_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_OR_OP)
+#define IS_NOT_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_NOT_OP)
+
+#define EXPRESSION_CLASS(klass)                                                                    \
+  G_TYPE_CHECK_CLASS_CAST((klass), EXPRESSION_TYPE_EXPRESSION, ExpressionClass)
+#define IS_EXPRESSION_CLASS(klass) G_TYPE_CHECK_CLASS_TYPE((klass), EXPRESSION_TYPE_EXPRESSION)
 #define EXPRESSION_GET_CLASS(obj)                                                                  \
-  G_TYPE_INSTANCE_GET_CLASS((obj), expression_get_type(), ExpressionClass)
+  G_TYPE_INSTANCE_GET_CLASS((obj), EXPRESSION_TYPE_EXPRESSION, ExpressionClass)
 
 /* Constructors: each returns a new node with one reference for the caller. */
 Expression *false_const_new(void);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -30,20 +31,33 @@ TEST_F(ExpressionTest, ClassesAreRegisteredUnderTheirTypeNames)
   struct {
     GType type;
     const char *name;
+    std::size_t instance_size;
   } const classes[] = {
-      {false_const_get_type(), "FalseConstType"}, {true_const_get_type(), "TrueConstType"},
-      {equal_op_get_type(), "EqualOpType"},       {not_equal_op_get_type(), "NotEqualOpType"},
-      {and_op_get_type(), "AndOpType"},           {or_op_get_type(), "OrOpType"},
-      {not_op_get_type(), "NotOpType"},
+      {false_const_get_type(), "FalseConstType", sizeof(FalseConst)},
+      {true_const_get_type(), "TrueConstType", sizeof(TrueConst)},
+      {equal_op_get_type(), "EqualOpType", sizeof(EqualOp)},
+      {not_equal_op_get_type(), "NotEqualOpType", sizeof(NotEqualOp)},
+      {and_op_get_type(), "AndOpType", sizeof(AndOp)},
+      {or_op_get_type(), "OrOpType", sizeof(OrOp)},
+      {not_op_get_type(), "NotOpType", sizeof(NotOp)},
   };
   EXPECT_STREQ(g_type_name(expression_get_type()), "ExpressionType");
   EXPECT_EQ(g_type_parent(expression_get_type()), G_TYPE_OBJECT);
   EXPECT_FALSE(G_TYPE_IS_ABSTRACT(expression_get_type()));
+  GTypeQuery query;
+  g_type_query(expression_get_type(), &query);
+  EXPECT_EQ(query.class_size, sizeof(ExpressionClass));
+  EXPECT_EQ(query.instance_size, sizeof(Expression));
   for (const auto &c : classes) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(g_type_name(c.type), c.name);
     EXPECT_EQ(g_type_parent(c.type), expression_get_type());
     EXPECT_EQ(g_type_from_name(c.name), c.type);
+    EXPECT_FALSE(G_TYPE_IS_ABSTRACT(c.type));
+    // The concrete classes add nothing to the class structure of Expression.
+    g_type_query(c.type, &query);
+    EXPECT_EQ(query.class_size, sizeof(ExpressionClass));
+    EXPECT_EQ(query.instance_size, c.instance_size);
   }
 }
 

@@ -19,6 +19,7 @@ macro(run what)
 endmacro()
 
 # The example's output: the filter's URL parameters, the match of its event, the rejection.
+# README.md shows it too.
 function(check_example_output what text)
   foreach(line
       "eventtopic=onvif:VideoSource/MotionAlarm|onvif:Device/Trigger//.&eventcontent=boolean%28%2F%2FSimpleItem%5B%40Name%3D%22Source%22%20and%20%40Value%3D%221%22%5D%29"
@@ -60,6 +61,7 @@ if(READELF)
   endif()
 endif()
 run("the exported symbol check" ${CMAKE_COMMAND} -DLIBRARY=${libdir}/libwse.so -DNM=${NM}
+    -DHEADER=${prefix}/include/wse/wse.h -DMAP=${SOURCE_DIR}/src/wse.map
     -P ${SOURCE_DIR}/tests/abi/check_exports.cmake)
 
 # pkg-config, as a C user builds: C99, warnings as errors.
@@ -105,11 +107,11 @@ if(WITH_TOOL)
   endif()
 endif()
 
-# The README shows the example as it is.
-file(READ ${example} example_text)
+# The README points to the example and shows what it prints.
 file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "${example_text}" at)
+string(FIND "${readme}" "`examples/subscribe.c`" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "README.md does not show examples/subscribe.c as it is")
+  message(FATAL_ERROR "README.md does not point to examples/subscribe.c")
 endif()
+check_example_output("README.md" "${readme}")
 message(STATUS "installed tree in ${prefix} checked")
