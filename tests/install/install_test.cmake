@@ -83,6 +83,18 @@ if(READELF)
        OR NOT out MATCHES "Library runpath: \\[\\$ORIGIN\\]")
       message(FATAL_ERROR "libwse.so needs no libwse-platform.so.0 from beside itself:\n${out}")
     endif()
+    # Beside the platform, the library needs GLib, GObject and the C and C++ runtimes only (and
+    # the sanitizers' runtimes in their builds).
+    set(allowed libwse-platform libgobject-2\\.0 libglib-2\\.0 libstdc\\+\\+ libgcc_s libc libm
+        ld-linux[-a-z0-9_]* lib[at]san libubsan)
+    list(JOIN allowed "|" allowed)
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${out}")
+    foreach(entry IN LISTS needed)
+      string(REGEX REPLACE "^Shared library: \\[(.+)\\]$" "\\1" library "${entry}")
+      if(NOT library MATCHES "^(${allowed})\\.so")
+        message(FATAL_ERROR "libwse.so needs ${library}, beyond GLib and the runtimes:\n${out}")
+      endif()
+    endforeach()
   elseif(out MATCHES "libwse-platform\\.so\\]")
     message(FATAL_ERROR "libwse.so needs the unversioned libwse-platform.so:\n${out}")
   endif()
@@ -136,6 +148,31 @@ run("compiling the example through pkg-config"
     ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
 run_target("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
 check_example_output("the example built through pkg-config" "${out}")
+
+# A program that calls wse alone, linked --as-needed as some systems link by default, needs
+# libwse only: the library itself has to find the platform.
+if(PLATFORM STREQUAL "host")
+  file(WRITE ${WORK_DIR}/wse-only.c [[
+#include <wse.h>
+int main(void)
+{
+  WseFilter *filter = wse_filter_new();
+  gboolean ok = wse_filter_to_subscription(filter, NULL, NULL);
+  wse_filter_free(filter);
+  return ok ? 0 : 1;
+}
+]])
+  run("compiling a program that calls wse alone"
+      ${C_COMPILER} -std=c99 ${c_flags} ${WORK_DIR}/wse-only.c -Wl,--as-needed ${pc_flags}
+      ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/wse-only)
+  if(READELF)
+    run("readelf" ${READELF} -d ${WORK_DIR}/wse-only)
+    if(out MATCHES "libwse-platform")
+      message(FATAL_ERROR "the program calling wse alone needs the platform itself:\n${out}")
+    endif()
+  endif()
+  run_target("the program that calls wse alone" ${WORK_DIR}/wse-only)
+endif()
 
 # find_package(wse), as a CMake user builds, with the build's toolchain.
 set(toolchain)
