@@ -13,7 +13,6 @@ set(PKG_CONFIG_EXECUTABLE ${WSE_TRIPLET}-pkg-config CACHE FILEPATH "pkg-config o
 
 # Multiarch libraries and headers live under the root, beside the build machine's own.
 set(CMAKE_LIBRARY_ARCHITECTURE ${WSE_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 find_program(WSE_QEMU_ARM qemu-arm REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WSE_QEMU_ARM} -L /)
