@@ -32,18 +32,33 @@ function(check_example_output what text)
   endforeach()
 endfunction()
 
+# run_target(<what> <program> <args...>): runs a program of the target machine, through the
+# emulator in a cross build.
+macro(run_target what)
+  run("${what}" ${EMULATOR} ${ARGN})
+endmacro()
+
 file(REMOVE_RECURSE ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(file
+set(installed
     include/wse/wse.h include/wse/wse-dialects.h include/wse/wse-version.h
-    include/wse/platform_event.h
-    include/wse/platform_cgi.h
-    include/wse/platform_host.h
-    ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/libwse-platform.so
-    ${LIBDIR}/pkgconfig/wse.pc
+    ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/pkgconfig/wse.pc
     ${LIBDIR}/cmake/wse/wseConfig.cmake ${LIBDIR}/cmake/wse/wseConfigVersion.cmake
     ${LIBDIR}/cmake/wse/wseTargets.cmake)
+# The host stand-in comes as a device SDK has its platform: headers in a directory of their
+# own, the library by its SONAME, a .pc file per module.
+set(platform_files
+    include/wse-platform/platform_event.h include/wse-platform/platform_cgi.h
+    include/wse-platform/platform_host.h
+    ${LIBDIR}/libwse-platform.so ${LIBDIR}/libwse-platform.so.0)
+foreach(module IN LISTS PLATFORM_MODULES)
+  list(APPEND platform_files ${LIBDIR}/pkgconfig/${module}.pc)
+endforeach()
+if(PLATFORM STREQUAL "host")
+  list(APPEND installed ${platform_files})
+endif()
+foreach(file IN LISTS installed)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -52,20 +67,61 @@ endforeach()
 if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
   message(FATAL_ERROR "not installed: ${MAN_PAGE}")
 endif()
+# Against the device's platform, nothing of the stand-in is installed, and no platform header
+# that would shadow the SDK's.
+if(PLATFORM STREQUAL "system")
+  file(GLOB_RECURSE stray RELATIVE ${prefix} ${prefix}/*platform*)
+  if(stray)
+    message(FATAL_ERROR "installed against the system's platform, yet installed: ${stray}")
+  endif()
+endif()
 
-# Programs link the library by its SONAME, and see nothing of it but the wse_ functions.
+# Programs link the library by its SONAME, and see nothing of it but the wse_ functions. With
+# the stand-in, the library needs it by its SONAME too, and finds it beside itself.
 if(READELF)
   run("readelf" ${READELF} -d ${libdir}/libwse.so)
   if(NOT out MATCHES "Library soname: \\[libwse\\.so\\.0\\]")
     message(FATAL_ERROR "libwse.so has no SONAME libwse.so.0:\n${out}")
+  endif()
+  if(PLATFORM STREQUAL "host")
+    if(NOT out MATCHES "Shared library: \\[libwse-platform\\.so\\.0\\]"
+       OR NOT out MATCHES "Library runpath: \\[\\$ORIGIN\\]")
+      message(FATAL_ERROR "libwse.so needs no libwse-platform.so.0 from beside itself:\n${out}")
+    endif()
+    # Beside the platform, the library needs GLib, GObject and the C and C++ runtimes only (and
+    # the sanitizers' runtimes in their builds).
+    set(allowed libwse-platform libgobject-2\\.0 libglib-2\\.0 libstdc\\+\\+ libgcc_s libc libm
+        ld-linux[-a-z0-9_]* lib[at]san libubsan)
+    list(JOIN allowed "|" allowed)
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${out}")
+    foreach(entry IN LISTS needed)
+      string(REGEX REPLACE "^Shared library: \\[(.+)\\]$" "\\1" library "${entry}")
+      if(NOT library MATCHES "^(${allowed})\\.so")
+        message(FATAL_ERROR "libwse.so needs ${library}, beyond GLib and the runtimes:\n${out}")
+      endif()
+    endforeach()
+  elseif(out MATCHES "libwse-platform\\.so\\]")
+    message(FATAL_ERROR "libwse.so needs the unversioned libwse-platform.so:\n${out}")
   endif()
 endif()
 run("the exported symbol check" ${CMAKE_COMMAND} -DLIBRARY=${libdir}/libwse.so -DNM=${NM}
     -DHEADER=${prefix}/include/wse/wse.h -DMAP=${SOURCE_DIR}/src/wse.map
     -P ${SOURCE_DIR}/tests/abi/check_exports.cmake)
 
-# pkg-config, as a C user builds: C99, warnings as errors.
+# The installed programs run without LD_LIBRARY_PATH. Against the system's platform, its
+# libraries are on the device's library path; here that of the platform found stands for it.
+unset(ENV{LD_LIBRARY_PATH})
+if(PLATFORM STREQUAL "system" AND PLATFORM_LIBRARY_DIRS)
+  list(JOIN PLATFORM_LIBRARY_DIRS ":" path)
+  set(ENV{LD_LIBRARY_PATH} "${path}")
+endif()
+
+# pkg-config, as a C user builds: C99, warnings as errors, a RUNPATH into the prefix. The
+# platform's modules come from where the build found them.
 set(ENV{PKG_CONFIG_PATH} "${libdir}/pkgconfig")
+if(NOT "${PKG_CONFIG_PATH}" STREQUAL "")
+  set(ENV{PKG_CONFIG_PATH} "${libdir}/pkgconfig:${PKG_CONFIG_PATH}")
+endif()
 run("pkg-config" ${PKG_CONFIG} --modversion wse)
 string(STRIP "${out}" version)
 if(NOT version STREQUAL VERSION)
@@ -76,32 +132,76 @@ separate_arguments(pc_flags UNIX_COMMAND "${out}")
 if(NOT "-I${prefix}/include/wse" IN_LIST pc_flags)
   message(FATAL_ERROR "wse.pc does not point into the prefix: ${out}")
 endif()
+# wse.h needs GLib only; GObject and the platform's libraries are wse's own dependencies.
+run("pkg-config" ${PKG_CONFIG} --print-requires wse)
+string(STRIP "${out}" requires)
+if(NOT requires STREQUAL "glib-2.0")
+  message(FATAL_ERROR "wse.pc requires '${requires}', not glib-2.0 alone")
+endif()
+# The example calls the platform itself (it builds an event), so against the system's platform
+# it links the platform as a program of the device does.
+if(PLATFORM STREQUAL "system")
+  if(PLATFORM_MODULES)
+    run("pkg-config" ${PKG_CONFIG} --libs ${PLATFORM_MODULES})
+    separate_arguments(platform_libs UNIX_COMMAND "${out}")
+    list(APPEND pc_flags ${platform_libs})
+  else()
+    list(APPEND pc_flags ${PLATFORM_LIBRARIES})
+  endif()
+endif()
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
-    ${linker_flags} -o ${WORK_DIR}/subscribe-pkg-config)
-set(ENV{LD_LIBRARY_PATH} "${libdir}")
-run("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
+    ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
+run_target("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
 check_example_output("the example built through pkg-config" "${out}")
 
-# find_package(wse), as a CMake user builds.
+# A program that calls wse alone, linked --as-needed as some systems link by default, needs
+# libwse only: the library itself has to find the platform.
+if(PLATFORM STREQUAL "host")
+  file(WRITE ${WORK_DIR}/wse-only.c [[
+#include <wse.h>
+int main(void)
+{
+  WseFilter *filter = wse_filter_new();
+  gboolean ok = wse_filter_to_subscription(filter, NULL, NULL);
+  wse_filter_free(filter);
+  return ok ? 0 : 1;
+}
+]])
+  run("compiling a program that calls wse alone"
+      ${C_COMPILER} -std=c99 ${c_flags} ${WORK_DIR}/wse-only.c -Wl,--as-needed ${pc_flags}
+      ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/wse-only)
+  if(READELF)
+    run("readelf" ${READELF} -d ${WORK_DIR}/wse-only)
+    if(out MATCHES "libwse-platform")
+      message(FATAL_ERROR "the program calling wse alone needs the platform itself:\n${out}")
+    endif()
+  endif()
+  run_target("the program that calls wse alone" ${WORK_DIR}/wse-only)
+endif()
+
+# find_package(wse), as a CMake user builds, with the build's toolchain.
+set(toolchain)
+if(TOOLCHAIN_FILE)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 run("configuring a find_package(wse) project"
     ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
-    -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
+    -G ${GENERATOR} ${toolchain} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
     -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION})
 run("building the find_package(wse) project" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-run("the example built through find_package(wse)" ${WORK_DIR}/consumer/subscribe)
+run_target("the example built through find_package(wse)" ${WORK_DIR}/consumer/subscribe)
 check_example_output("the example built through find_package(wse)" "${out}")
 
 # The installed tool finds the installed libraries by itself.
 if(WITH_TOOL)
-  unset(ENV{LD_LIBRARY_PATH})
-  run("the installed wse-filter" ${prefix}/bin/wse-filter --topic tns1:Device//.)
+  run_target("the installed wse-filter" ${prefix}/bin/wse-filter --topic tns1:Device//.)
   string(FIND "${out}" "  1: topic0 = Device (tns1)\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the installed wse-filter printed:\n${out}")
   endif()
-  run("wse-filter --version" ${prefix}/bin/wse-filter --version)
+  run_target("wse-filter --version" ${prefix}/bin/wse-filter --version)
   if(NOT out STREQUAL "wse-filter ${VERSION}\n")
     message(FATAL_ERROR "wse-filter --version printed '${out}', the build is ${VERSION}")
   endif()
