@@ -9,6 +9,9 @@ G_BEGIN_DECLS
 struct _WseFilter {
   GSList *topic_filters;   /* WseTopicFilter, in the order added; owned */
   GSList *content_filters; /* WseContentFilter, in the order added; owned */
+  /* The last element of each list, so that appending does not walk it. */
+  GSList *topic_last;
+  GSList *content_last;
 };
 
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
