@@ -284,15 +284,11 @@ WseContentPredicate wse_content_parse_value(WseContentParseContext *context, cha
   return add_record(context, 1, {WSE_PREDICATE_VALUE, string, 0, 0});
 }
 
-WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
+// The brackets make no node: the item test's tree is its predicate's.
+WseContentPredicate wse_content_parse_node_test(WseContentParseContext *,
                                                 WseContentPredicate predicate)
 {
-  const guint depth = 1 + predicate.depth;
-  if (depth > WSE_MAX_FILTER_DEPTH) {
-    context->too_deep = TRUE;
-    return {kNoPredicate, 0};
-  }
-  return {predicate.index, depth};
+  return predicate;
 }
 
 // The merge may put one conjunction around the predicate's comparisons.
@@ -305,11 +301,14 @@ WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
   return {register_node(context, node), predicate.depth};
 }
 
-// An element item is never a simple item with a value: the test matches nothing.
-WseContentTree wse_content_parse_element_item(WseContentParseContext *context, WseContentPredicate)
+// An element item is never a simple item with a value: the test matches nothing. Its depth is
+// that of its predicate, as for a simple item, so that the bound does not depend on which
+// path a text names.
+WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
+                                              WseContentPredicate predicate)
 {
   drop_records(context);
-  return {register_node(context, false_const_new()), 1};
+  return {register_node(context, false_const_new()), predicate.depth};
 }
 
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree)

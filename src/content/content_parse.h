@@ -25,7 +25,11 @@ struct _WseContentParseContext {
   gboolean too_deep;               /* the text nests deeper than the parse builds trees */
 };
 
-/* A parsed subtree with its depth (a comparison is 1 deep). */
+/* A parsed subtree with its depth: the number of nodes on its longest path from its root to a
+ * comparison in the tree the grammar's rules build, the predicates' comparisons and
+ * connectives included (a comparison is 1 deep; parentheses, brackets and boolean( ) add
+ * nothing). The merge of an item test's comparisons, and an element item's FalseConst, only
+ * ever make a tree shallower than that, so the bound holds for the trees kept too. */
 typedef struct {
   Expression *node;
   guint depth;
@@ -56,9 +60,8 @@ typedef struct {
 } WsePredicateRecord;
 
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
- * Trees are built at most WSE_MAX_FILTER_DEPTH deep, so that every later walk over them fits on
- * small thread stacks; a deeper text fails with the message "specified filter is too complex"
- * and, when too_deep is given, *too_deep set. */
+ * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH fails with the message
+ * "specified filter is too complex" and, when too_deep is given, *too_deep set. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
 /* wse_content_filter_parse_full() without telling why a parse failed. */
@@ -107,7 +110,7 @@ WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *cont
                                                     WseContentPredicate operand);
 WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string);
 WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string);
-/* The bracketed predicate of an item test, one level deeper. */
+/* The bracketed predicate of an item test: no node of its own. */
 WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
                                                 WseContentPredicate predicate);
 /* The item test of a simple item: its comparisons merged (wse_item_test_merge); and of an

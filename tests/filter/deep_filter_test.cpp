@@ -105,6 +105,105 @@ Outcome convert_on_small_stack(const std::string &text)
 
 class DeepFilter : public wse_test::NodeLeakCheck {};
 
+// A way of nesting: the text of a content tree exactly depth levels deep, counting every node on
+// the longest path from the root to a comparison.
+struct Nesting {
+  const char *name;
+  std::string (*text)(int depth);
+};
+
+std::string repeat(const std::string &piece, int n)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += piece;
+  return text;
+}
+
+// One comparison: 1 deep.
+const std::string kComparison = "@Name=\"a\"";
+std::string simple(const std::string &predicate)
+{
+  return "boolean(//SimpleItem[" + predicate + "])";
+}
+
+// n comparisons, or n item tests, joined by keyword: a left-leaning chain n deep.
+std::string joined(int n, const std::string &keyword, std::string (*operand)(int))
+{
+  std::string text = operand(0);
+  for (int i = 1; i < n; ++i)
+    text += " " + keyword + " " + operand(i);
+  return text;
+}
+std::string value(int i)
+{
+  return "@Value=\"" + std::to_string(i) + "\"";
+}
+std::string negated_value(int i)
+{
+  return "not(" + value(i) + ")";
+}
+std::string item_of_value(int i)
+{
+  return simple(value(i));
+}
+
+const Nesting nestings[] = {
+    {"NotAroundItemTests",
+     [](int d) { return repeat("not(", d - 1) + simple(kComparison) + std::string(d - 1, ')'); }},
+    {"ParenthesesAroundNot",
+     [](int d) { return repeat("((not(", d - 1) + simple(kComparison) + repeat(")))", d - 1); }},
+    {"AndChainOfItemTests", [](int d) { return joined(d, "and", item_of_value); }},
+    {"OrChainOfItemTests", [](int d) { return joined(d, "or", item_of_value); }},
+    {"NestedOrOfItemTests",
+     [](int d) {
+       std::string text;
+       for (int i = 1; i < d; ++i)
+         text += item_of_value(i) + " or (";
+       return text + item_of_value(0) + std::string(d - 1, ')');
+     }},
+    {"NotInThePredicate",
+     [](int d) { return simple(repeat("not(", d - 1) + kComparison + std::string(d - 1, ')')); }},
+    {"ParenthesesInThePredicate",
+     [](int d) { return simple(repeat("((not(", d - 1) + kComparison + repeat(")))", d - 1)); }},
+    {"OrChainInThePredicate", [](int d) { return simple(joined(d, "or", value)); }},
+    // d - 1 negated comparisons under d - 2 conjunctions, and the not: d deep.
+    {"AndChainInThePredicate", [](int d) { return simple(joined(d - 1, "and", negated_value)); }},
+    {"NotInsideAndOutside",
+     [](int d) {
+       const int outside = d / 2, inside = d - 1 - outside;
+       return repeat("not(", outside) +
+              simple(repeat("not(", inside) + kComparison + std::string(inside, ')')) +
+              std::string(outside, ')');
+     }},
+    // An element item counts its predicate as a simple item does; the or keeps the filter from
+    // matching nothing.
+    {"ElementItemPredicate",
+     [](int d) {
+       return simple(kComparison) + " or boolean(//ElementItem[" + repeat("not(", d - 2) +
+              kComparison + std::string(d - 2, ')') + "])";
+     }},
+};
+
+class DepthBound : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Nesting> {};
+
+// A tree of exactly the bound converts, on a small stack; one level more fails with code 5.
+TEST_P(DepthBound, ExactInEveryWayOfNesting)
+{
+  const Nesting &nesting = GetParam();
+  Outcome at = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH));
+  EXPECT_TRUE(at.ok) << at.code << ": " << at.message;
+  Outcome past = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH + 1));
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.code, WSE_ERROR_TOO_COMPLEX) << past.message;
+  EXPECT_EQ(past.message, "specified filter is too complex");
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepFilter, DepthBound, testing::ValuesIn(nestings),
+                         [](const testing::TestParamInfo<Nesting> &info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(DeepFilter, OrdinaryDepthsConvert)
 {
   const std::string texts[] = {
