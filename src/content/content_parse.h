@@ -23,6 +23,8 @@ struct _WseContentParseContext {
   char **error_message;            /* receives the one message of a failed parse */
   Expression *result;              /* the finished tree, one reference */
   gboolean too_deep;               /* the text nests deeper than the parse builds trees */
+  gboolean split_conjuncts;        /* a too deep top-level "and" chain gives its operands */
+  GPtrArray *conjuncts;            /* with split_conjuncts: the operands, one reference each */
 };
 
 /* A parsed subtree with its depth: the number of nodes on its longest path from its root to a
@@ -33,6 +35,7 @@ struct _WseContentParseContext {
 typedef struct {
   Expression *node;
   guint depth;
+  guint conjuncts; /* operands of the "and" chain the node is, 1 for anything else */
 } WseContentTree;
 
 /* A predicate of an item test: a record of the context's predicates (no node is made for it;
@@ -64,6 +67,12 @@ typedef struct {
  * "specified filter is too complex" and, when too_deep is given, *too_deep set. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
+/* The value of an eventcontent= URL parameter: the texts of several entries joined by "and",
+ * each of which may be as deep as the bound allows. As wse_content_filter_parse_full(), but
+ * on success the trees go into trees (one new reference each): the tree of text, or, when only
+ * the chain of "and" at its top is too deep, the operands of that chain in text order. */
+gboolean wse_content_filter_parse_conjunction(const char *text, char **error_message,
+                                              gboolean *too_deep, GPtrArray *trees);
 /* wse_content_filter_parse_full() without telling why a parse failed. */
 Expression *wse_content_filter_parse(const char *text, char **error_message);
 
@@ -97,6 +106,8 @@ WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentT
 WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
                                      WseContentTree right);
 WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand);
+/* A parenthesized filter expression: no node of its own, and no longer a chain. */
+WseContentTree wse_content_parse_group(WseContentParseContext *context, WseContentTree tree);
 /* The predicate's connectives and comparisons, as records; comparisons consume their
  * registered string. A record that would be too deep is not made: too_deep is set and the
  * result has no index. */

@@ -127,6 +127,11 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
+void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
+{
+  append(&filter->content_filters, &filter->content_last, entry);
+}
+
 void wse_filter_add_message_content(WseFilter *filter, const char *dialect, const char *text)
 {
   g_return_if_fail(filter != nullptr);

@@ -19,6 +19,9 @@ struct _WseFilter {
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression);
 
+/* Appends an entry that the filter now owns. */
+void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
+
 G_END_DECLS
 
 #endif

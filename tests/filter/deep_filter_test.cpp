@@ -1,7 +1,9 @@
 // Hostile filters on a small thread stack: whatever the shape, a conversion succeeds or fails
 // with an error, and never runs out of stack or memory.
 #include "filter/filter_support.h"
+#include "platform_cgi.h"
 #include "support/node_count.h"
+#include "util/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +200,115 @@ TEST_P(DepthBound, ExactInEveryWayOfNesting)
   EXPECT_FALSE(past.ok);
   EXPECT_EQ(past.code, WSE_ERROR_TOO_COMPLEX) << past.message;
   EXPECT_EQ(past.message, "specified filter is too complex");
+}
+
+// The calls of the subscription read back from a filter's URL parameters, made on a small stack.
+std::string read_back_on_small_stack(WseFilter *filter)
+{
+  std::string calls;
+  run_on_small_stack([&] {
+    char *params = nullptr;
+    GError *error = nullptr;
+    if (!wse_filter_to_url_params(filter, &params, &error)) {
+      calls = "error " + std::to_string(error->code) + ": " + error->message;
+      g_error_free(error);
+      return;
+    }
+    const std::string text = params;
+    g_free(params);
+    const std::size_t content = text.find("eventcontent=");
+    std::string topic_value, content_value;
+    if (text.rfind("eventtopic=", 0) == 0)
+      topic_value = text.substr(11, content == std::string::npos ? content : content - 12);
+    if (content != std::string::npos)
+      content_value = text.substr(content + 13);
+    SubscribeExpression *made = nullptr;
+    if (!wse_url_params_to_subscription(
+            text.rfind("eventtopic=", 0) == 0 ? topic_value.c_str() : nullptr,
+            content != std::string::npos ? content_value.c_str() : nullptr, &made, &error)) {
+      calls = "error " + std::to_string(error->code) + ": " + error->message;
+      g_error_free(error);
+      return;
+    }
+    Subscription owned(made);
+    calls = wse_test::calls(made);
+  });
+  return calls;
+}
+
+std::string calls_on_small_stack(WseFilter *filter)
+{
+  std::string calls;
+  run_on_small_stack([&] { calls = wse_test::convert(filter); });
+  return calls;
+}
+
+// Each entry may be as deep as the bound allows, and there may be many: what converts reads
+// back from its URL parameters as the same subscription, although the joined content text is
+// deeper than one entry may be.
+TEST_F(DeepFilter, UrlParametersReadBackAtTheBounds)
+{
+  const std::string deepest = nestings[0].text(WSE_MAX_FILTER_DEPTH);
+  struct Case {
+    const char *name;
+    std::vector<std::string> contents;
+  };
+  std::vector<Case> cases = {
+      {"one entry at the bound", {deepest}},
+      {"two entries at the bound", {deepest, nestings[5].text(WSE_MAX_FILTER_DEPTH)}},
+      {"entries at the bound around shallow ones",
+       {nestings[3].text(WSE_MAX_FILTER_DEPTH), item(1), deepest, item(2)}},
+      {"1000 simple entries", {}},
+      {"2000 simple entries", {}},
+  };
+  for (int i = 0; i < 1000; ++i)
+    cases[3].contents.push_back(item(i));
+  for (int i = 0; i < 2000; ++i)
+    cases[4].contents.push_back(item(i));
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                    "tns1:Device/Trigger|tns1:Device/IO//.");
+    for (const std::string &text : c.contents)
+      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
+    const std::string expected = calls_on_small_stack(filter);
+    ASSERT_EQ(expected.rfind("error", 0), std::string::npos) << expected;
+    EXPECT_EQ(read_back_on_small_stack(filter), expected);
+  }
+}
+
+// Splitting the joined text changes nothing else: past its top chain of "and" it is bounded as
+// any text, and a text with trailing tokens fails as before.
+TEST_F(DeepFilter, UrlContentPastTheBoundOutsideItsTopChainFails)
+{
+  std::string joined;
+  for (int i = 0; i < 2; ++i)
+    joined += (i > 0 ? " and (" : "(") + nestings[0].text(WSE_MAX_FILTER_DEPTH) + ")";
+  struct {
+    std::string text;
+    int code;
+  } const cases[] = {
+      {joined + " or " + item(0), WSE_ERROR_TOO_COMPLEX},
+      {"(" + joined + ") and " + item(0), WSE_ERROR_TOO_COMPLEX},
+      {"not(" + joined + ")", WSE_ERROR_TOO_COMPLEX},
+      {joined + ")", WSE_ERROR_CONTENT_PARSE},
+      {joined + " " + item(0), WSE_ERROR_CONTENT_PARSE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.substr(c.text.size() - 60));
+    wse::GCharPtr encoded(CGI_encode(c.text.c_str()));
+    GError *error = nullptr;
+    run_on_small_stack([&] {
+      EXPECT_FALSE(wse_url_params_to_subscription(nullptr, encoded.get(), nullptr, &error));
+    });
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, c.code) << error->message;
+    g_error_free(error);
+  }
+  // The joined text itself is too deep for one entry.
+  EXPECT_EQ(convert_on_small_stack(joined).code, WSE_ERROR_TOO_COMPLEX);
 }
 
 INSTANTIATE_TEST_SUITE_P(DeepFilter, DepthBound, testing::ValuesIn(nestings),
