@@ -17,8 +17,11 @@ namespace {
 
 using wse_test::Subscription;
 
-// Daemon threads on devices often have stacks of 128 to 512 KiB.
-constexpr size_t kSmallStack = 512 * 1024;
+// Daemon threads on devices often have stacks of 128 KiB, musl's default. No walk recurses, so
+// the sanitizer builds need no more: every case here also passes on 32 KiB under
+// AddressSanitizer with UBSan and under ThreadSanitizer (16 KiB is too little under
+// AddressSanitizer).
+constexpr size_t kSmallStack = 128 * 1024;
 constexpr size_t kMiB = 1024 * 1024;
 
 void run_on_small_stack(const std::function<void()> &work)
@@ -365,6 +368,29 @@ TEST_F(DeepFilter, MegabyteTextsFailWithAnError)
     Outcome outcome = convert_on_small_stack(c.text);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.code, c.code) << outcome.message;
+  }
+}
+
+// Topics nest nothing: long paths and many alternatives up to the size bounds.
+TEST_F(DeepFilter, LongTopicsConvert)
+{
+  std::string path = "tns1:a";
+  for (int i = 1; i < WSE_MAX_TESTS - 1; ++i)
+    path += "/a";
+  std::string alternatives = "tns1:a0";
+  for (int i = 1; i < WSE_MAX_DISJUNCTS; ++i)
+    alternatives += "|tns1:a" + std::to_string(i);
+  for (const std::string &text : {path, alternatives}) {
+    bool ok = false;
+    run_on_small_stack([&] {
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                      text.c_str());
+      SubscribeExpression *made = nullptr;
+      ok = wse_filter_to_subscription(filter, &made, nullptr);
+      Subscription owned(made);
+    });
+    EXPECT_TRUE(ok) << text.substr(0, 40);
   }
 }
 
