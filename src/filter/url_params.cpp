@@ -109,7 +109,10 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
   if (content_value != nullptr) {
     // The topic entries' errors come first, as in the conversion itself.
     for (GSList *l = filter->topic_filters; l != nullptr; l = l->next) {
-      if (!wse_topic_filter_compile(static_cast<WseTopicFilter *>(l->data), &own)) {
+      auto *entry = static_cast<WseTopicFilter *>(l->data);
+      if (wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
+        continue; // refused by the conversion, after the content's errors
+      if (!wse_topic_filter_compile(entry, &own)) {
         g_propagate_error(error, own);
         return FALSE;
       }
