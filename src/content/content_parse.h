@@ -87,15 +87,10 @@ void wse_content_parse_context_clear(WseContentParseContext *context);
 /* Registered strings alive in all contexts together: for leak checks. */
 int wse_content_parse_live_strings(void);
 
-/* Merges the comparisons of one item test: a comparison on the name and one on the value
- * combine into one key/value test, conflicting ones into FalseConst. key, value and name_space
- * are the surrounding conjunction's fields (each may be NULL). node is not changed; the result
- * is a new reference and shares node's unchanged parts. */
-Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
-                                const char *name_space);
-/* The same for a predicate read by the parse, without a context: the tree that
- * wse_item_test_merge() gives for the nodes the records stand for (a comparison on the name is
- * an EqualOp with that key, one on the value an EqualOp with that value), made without them. */
+/* Merges the comparisons of one item test, given as the records of its predicate: a comparison
+ * on the name and one on the value that hold together combine into one key/value test,
+ * conflicting ones into FalseConst, and a comparison under or or not( ) is completed by the
+ * comparisons of the conjunction around it. The result is a new reference. */
 Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root);
 
 /* The grammar's actions. Operands are nodes registered in context; each helper takes them over
@@ -124,7 +119,7 @@ WseContentPredicate wse_content_parse_value(WseContentParseContext *context, cha
 /* The bracketed predicate of an item test: no node of its own. */
 WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
                                                 WseContentPredicate predicate);
-/* The item test of a simple item: its comparisons merged (wse_item_test_merge); and of an
+/* The item test of a simple item: its comparisons merged; and of an
  * element item: FalseConst. Both leave the context without predicate records. */
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
                                            WseContentPredicate predicate);

@@ -1,9 +1,6 @@
 #include "content/content_parse.h"
 
-#include "util/gobject_ptr.h"
-
 #include <deque>
-#include <vector>
 
 namespace {
 
@@ -13,11 +10,6 @@ struct Fields {
   const char *value;
   const char *name_space;
 };
-
-Fields fields_of(Expression *test)
-{
-  return {equal_op_get_key(test), equal_op_get_value(test), equal_op_get_name_space(test)};
-}
 
 // Two fields conflict when both are present; their texts are not compared, because one item
 // has only one name and one value.
@@ -41,76 +33,9 @@ Expression *complete(const Fields &own, const Fields &context)
                       either(own.name_space, context.name_space));
 }
 
-Expression *complete(Expression *test, const Fields &context)
-{
-  return complete(fields_of(test), context);
-}
-
-Expression *merge(Expression *node, const Fields &context);
-
-Expression *merge_or(Expression *node, const Fields &context)
-{
-  Expression *result = or_op_new(nullptr);
-  for (GSList *l = or_op_get_children(node); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    or_op_add_take(result, IS_EQUAL_OP(child) ? complete(child, context) : merge(child, context));
-  }
-  return result;
-}
-
-// The comparisons of a conjunction describe one item together; everything else in it is
-// merged with all of them, also with those that follow it.
-Expression *merge_and(Expression *node, const Fields &context)
-{
-  Fields item = context;
-  std::vector<Expression *> others;
-  for (GSList *l = and_op_get_children(node); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    if (!IS_EQUAL_OP(child)) {
-      others.push_back(child);
-      continue;
-    }
-    const Fields own = fields_of(child);
-    if (conflict(item, own))
-      return false_const_new();
-    item = {either(item.key, own.key), either(item.value, own.value),
-            either(item.name_space, own.name_space)};
-  }
-
-  std::vector<wse::Ref<Expression>> parts;
-  for (Expression *other : others)
-    parts.push_back(wse::Ref<Expression>::take(merge(other, item)));
-  if (item.key != nullptr || item.value != nullptr)
-    parts.push_back(
-        wse::Ref<Expression>::take(equal_op_new(item.key, item.value, item.name_space)));
-  if (parts.size() == 1)
-    return parts.front().release();
-  Expression *result = and_op_new(nullptr);
-  for (auto &part : parts)
-    and_op_add_take(result, part.release());
-  return result;
-}
-
-// A comparison right under not( ) still describes the surrounding item, as it would under or.
-Expression *merge_not(Expression *node, const Fields &context)
-{
-  Expression *child = not_op_get_child(node);
-  return not_op_new_take(IS_EQUAL_OP(child) ? complete(child, context) : merge(child, context));
-}
-
-Expression *merge(Expression *node, const Fields &context)
-{
-  if (IS_OR_OP(node))
-    return merge_or(node, context);
-  if (IS_AND_OP(node))
-    return merge_and(node, context);
-  if (IS_NOT_OP(node))
-    return merge_not(node, context);
-  return static_cast<Expression *>(g_object_ref(node));
-}
-
-// The same merge over the parse's records of a predicate, whose connectives have two
-// operands (one for not); a record stands for the node the parse would have made. Predicates
+// The merge of an item test's comparisons, over the parse's records of its predicate, whose
+// connectives have two operands (one for not); a record stands for the node the grammar's
+// rules would make, and the merge gives the tree that merging those nodes gives. Predicates
 // nest as deep as the depth bound allows, so the walk keeps its own stack instead of
 // recursing: a level of recursion would cost about 140 bytes of a thread's stack.
 class RecordMerge {
@@ -253,11 +178,4 @@ Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, gui
 {
   g_return_val_if_fail(records != nullptr, nullptr);
   return RecordMerge(records).merge(root);
-}
-
-Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
-                                const char *name_space)
-{
-  g_return_val_if_fail(IS_EXPRESSION(node), nullptr);
-  return merge(node, {key, value, name_space});
 }
