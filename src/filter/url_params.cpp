@@ -8,6 +8,9 @@
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+#include <cstring>
+#include <string>
+
 using wse::GStringPtr;
 
 namespace {
@@ -98,28 +101,33 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
 
   g_autoptr(WseFilter) filter = wse_filter_new();
-  if (topic_value != nullptr) {
-    // The words map onto themselves, and both are declared, so that lower levels may carry
-    // the vendor prefix.
-    wse::GStrvPtr pieces(g_strsplit(topic_value, ",", -1));
-    for (char **piece = pieces.get(); *piece != nullptr; ++piece)
-      wse_filter_add_topic_expression(filter, "onvif", "vimo", WSE_DIALECT_CONCRETE_SET, *piece);
-  }
   GError *own = nullptr;
-  if (content_value != nullptr) {
-    // The topic entries' errors come first, as in the conversion itself.
-    for (GSList *l = filter->topic_filters; l != nullptr; l = l->next) {
-      auto *entry = static_cast<WseTopicFilter *>(l->data);
-      if (wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
-        continue; // refused by the conversion, after the content's errors
-      if (!wse_topic_filter_compile(entry, &own)) {
+  if (topic_value != nullptr && *topic_value != '\0') {
+    // One entry per piece, compiled as it comes: the conversion would stop at the first entry
+    // that fails, so the pieces after it need not exist (a value of commas alone would
+    // otherwise make an entry per byte). The words map onto themselves, and both are declared,
+    // so that lower levels may carry the vendor prefix.
+    std::string piece;
+    for (const char *start = topic_value;;) {
+      const char *end = std::strchr(start, ',');
+      piece.assign(start,
+                   end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
+      wse_filter_add_topic_expression(filter, "onvif", "vimo", WSE_DIALECT_CONCRETE_SET,
+                                      piece.c_str());
+      auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
+      // An entry too large for a subscription is refused by the conversion, after the others.
+      if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&
+          !wse_topic_filter_compile(entry, &own)) {
         g_propagate_error(error, own);
         return FALSE;
       }
+      if (end == nullptr)
+        break;
+      start = end + 1;
     }
-    if (!add_content(filter, content_value, error))
-      return FALSE;
   }
+  if (content_value != nullptr && !add_content(filter, content_value, error))
+    return FALSE;
   if (!wse_filter_to_subscription(filter, subscription, &own)) {
     g_propagate_error(error, own);
     return FALSE;
