@@ -21,11 +21,20 @@ namespace {
 std::atomic<std::size_t> live_bytes{0};
 std::atomic<std::size_t> live_blocks{0};
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> peak{0};
+
+void raise_peak(std::size_t live)
+{
+  std::size_t seen = peak.load(std::memory_order_relaxed);
+  while (live > seen && !peak.compare_exchange_weak(seen, live, std::memory_order_relaxed)) {
+  }
+}
 
 void *counted(void *block)
 {
   if (block != nullptr) {
-    live_bytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
+    const std::size_t size = malloc_usable_size(block);
+    raise_peak(live_bytes.fetch_add(size, std::memory_order_relaxed) + size);
     live_blocks.fetch_add(1, std::memory_order_relaxed);
     allocations.fetch_add(1, std::memory_order_relaxed);
   }
@@ -48,6 +57,16 @@ HeapCount heap_count()
 {
   return {live_bytes.load(std::memory_order_relaxed), live_blocks.load(std::memory_order_relaxed),
           allocations.load(std::memory_order_relaxed)};
+}
+
+std::size_t peak_bytes()
+{
+  return peak.load(std::memory_order_relaxed);
+}
+
+void reset_peak()
+{
+  peak.store(live_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 } // namespace wse_bench
@@ -76,7 +95,8 @@ void *realloc(void *block, size_t size)
   void *moved = __libc_realloc(block, size);
   if (moved != nullptr) {
     live_bytes.fetch_sub(old_size, std::memory_order_relaxed);
-    live_bytes.fetch_add(malloc_usable_size(moved), std::memory_order_relaxed);
+    const std::size_t size = malloc_usable_size(moved);
+    raise_peak(live_bytes.fetch_add(size, std::memory_order_relaxed) + size);
     allocations.fetch_add(1, std::memory_order_relaxed);
   }
   return moved;

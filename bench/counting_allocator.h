@@ -16,6 +16,11 @@ struct HeapCount {
 
 HeapCount heap_count();
 
+// The most live bytes at any moment since the last reset_peak(); reset_peak() starts again from
+// what is live now.
+std::size_t peak_bytes();
+void reset_peak();
+
 } // namespace wse_bench
 
 #endif

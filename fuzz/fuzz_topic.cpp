@@ -82,6 +82,29 @@ std::string text_or_rejected(const Node &tree)
   return tree ? tree_text(tree.get()) : "rejected";
 }
 
+// The measure without building agrees with the tree the parser builds.
+void check_count(const Node &tree, const char *text, const char *onvif_word, const char *vimo_word,
+                 bool concrete_set, const std::string &context)
+{
+  guint64 paths = 0, tests = 0;
+  const bool counted = wse_topic_count(text, onvif_word, vimo_word, concrete_set, &paths, &tests);
+  check(counted == static_cast<bool>(tree), "the count and the parser disagree on a text", context);
+  if (!tree)
+    return;
+  guint64 built_paths = 0, built_tests = 0;
+  auto add_path = [&](Expression *path) {
+    ++built_paths;
+    built_tests += g_slist_length(and_op_get_children(path));
+  };
+  if (concrete_set) {
+    for (GSList *l = or_op_get_children(tree.get()); l != nullptr; l = l->next)
+      add_path(static_cast<Expression *>(l->data));
+  } else {
+    add_path(tree.get());
+  }
+  check(paths == built_paths && tests == built_tests, "the count differs from the tree", context);
+}
+
 // Both dialects on one text: each the same as the step-by-step parsers give, each result well
 // formed, and a text that one dialect accepts as
 // a single path without descendants reads the same in the other.
@@ -98,6 +121,8 @@ void parse_both(const char *text, const char *onvif_word, const char *vimo_word)
   check(text_or_rejected(one) == text_or_rejected(Node::take(wse_test::literal_parse_concrete(
                                      text, onvif_word, vimo_word))),
         "Concrete differs from the step-by-step parser", context);
+  check_count(set, text, onvif_word, vimo_word, true, context);
+  check_count(one, text, onvif_word, vimo_word, false, context);
   GSList *paths = nullptr;
   if (set) {
     check(IS_OR_OP(set.get()), "ConcreteSet result is no OrOp", context);

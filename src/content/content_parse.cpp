@@ -135,9 +135,9 @@ WseContentTree make_tree(WseContentParseContext *context, guint depth, Make make
 {
   if (depth > WSE_MAX_FILTER_DEPTH) {
     context->too_deep = TRUE;
-    return {nullptr, 0};
+    return {nullptr, 0, 1};
   }
-  return {register_node(context, make()), depth};
+  return {register_node(context, make()), depth, 1};
 }
 
 constexpr guint kNoPredicate = G_MAXUINT;
@@ -200,16 +200,17 @@ Expression *wse_content_filter_parse(const char *text, char **error_message)
   return wse_content_filter_parse_full(text, error_message, nullptr);
 }
 
-Expression *wse_content_filter_parse_full(const char *text, char **error_message,
-                                          gboolean *too_deep)
-{
-  g_return_val_if_fail(text != nullptr, nullptr);
-  g_return_val_if_fail(error_message != nullptr, nullptr);
+namespace {
 
+Expression *parse(const char *text, char **error_message, gboolean *too_deep, GPtrArray *conjuncts)
+{
   WseContentParseStorage storage;
   WseContentParseContext context = {};
   context.storage = &storage;
   context.error_message = error_message;
+  context.split_conjuncts = conjuncts != nullptr;
+  context.conjuncts = conjuncts;
+  const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
   context.lexer = wse_content_lexer_new(&context);
   wse_content_lexer_scan_string(context.lexer, text);
   const bool accepted = wse_content_yyparse(&context) == 0;
@@ -221,10 +222,39 @@ Expression *wse_content_filter_parse_full(const char *text, char **error_message
     *too_deep = context.too_deep;
 
   Expression *result = accepted ? std::exchange(context.result, nullptr) : nullptr;
+  // Trailing tokens are refused after the chain was split.
+  if (!accepted && conjuncts != nullptr) {
+    for (guint i = conjuncts_before; i < conjuncts->len; ++i)
+      g_object_unref(conjuncts->pdata[i]);
+    g_ptr_array_set_size(conjuncts, conjuncts_before);
+  }
   // After acceptance the lists are empty; after a failure this releases all the parse made,
   // including a result stored before trailing tokens were rejected.
   wse_content_parse_context_clear(&context);
   return result;
+}
+
+} // namespace
+
+Expression *wse_content_filter_parse_full(const char *text, char **error_message,
+                                          gboolean *too_deep)
+{
+  g_return_val_if_fail(text != nullptr, nullptr);
+  g_return_val_if_fail(error_message != nullptr, nullptr);
+  return parse(text, error_message, too_deep, nullptr);
+}
+
+gboolean wse_content_filter_parse_conjunction(const char *text, char **error_message,
+                                              gboolean *too_deep, GPtrArray *trees)
+{
+  g_return_val_if_fail(text != nullptr, FALSE);
+  g_return_val_if_fail(error_message != nullptr, FALSE);
+  g_return_val_if_fail(trees != nullptr, FALSE);
+  const guint before = trees->len;
+  Expression *whole = parse(text, error_message, too_deep, trees);
+  if (whole != nullptr)
+    g_ptr_array_add(trees, whole);
+  return trees->len > before;
 }
 
 WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentTree left,
@@ -235,12 +265,30 @@ WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentT
   });
 }
 
+// Splitting a chain at the top, the parse lets the chain itself grow past the bound: its
+// operands are within it, and anything that takes the chain as an operand checks its depth.
 WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
                                      WseContentTree right)
 {
-  return make_tree(context, 1 + MAX(left.depth, right.depth), [&] {
+  const guint depth = 1 + MAX(left.depth, right.depth);
+  auto make = [&] {
     return and_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
-  });
+  };
+  if (context->split_conjuncts && right.depth <= WSE_MAX_FILTER_DEPTH)
+    return {register_node(context, make()), depth, left.conjuncts + 1};
+  WseContentTree tree = make_tree(context, depth, make);
+  tree.conjuncts = left.conjuncts + 1;
+  return tree;
+}
+
+WseContentTree wse_content_parse_group(WseContentParseContext *context, WseContentTree tree)
+{
+  if (tree.depth > WSE_MAX_FILTER_DEPTH) {
+    context->too_deep = TRUE;
+    return {nullptr, 0, 1};
+  }
+  tree.conjuncts = 1;
+  return tree;
 }
 
 WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand)
@@ -284,15 +332,11 @@ WseContentPredicate wse_content_parse_value(WseContentParseContext *context, cha
   return add_record(context, 1, {WSE_PREDICATE_VALUE, string, 0, 0});
 }
 
-WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
+// The brackets make no node: the item test's tree is its predicate's.
+WseContentPredicate wse_content_parse_node_test(WseContentParseContext *,
                                                 WseContentPredicate predicate)
 {
-  const guint depth = 1 + predicate.depth;
-  if (depth > WSE_MAX_FILTER_DEPTH) {
-    context->too_deep = TRUE;
-    return {kNoPredicate, 0};
-  }
-  return {predicate.index, depth};
+  return predicate;
 }
 
 // The merge may put one conjunction around the predicate's comparisons.
@@ -302,19 +346,37 @@ WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
   Expression *node =
       wse_item_test_merge_predicate(storage_of(context)->records.data(), predicate.index);
   drop_records(context);
-  return {register_node(context, node), predicate.depth};
+  return {register_node(context, node), predicate.depth, 1};
 }
 
-// An element item is never a simple item with a value: the test matches nothing.
-WseContentTree wse_content_parse_element_item(WseContentParseContext *context, WseContentPredicate)
+// An element item is never a simple item with a value: the test matches nothing. Its depth is
+// that of its predicate, as for a simple item, so that the bound does not depend on which
+// path a text names.
+WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
+                                              WseContentPredicate predicate)
 {
   drop_records(context);
-  return {register_node(context, false_const_new()), 1};
+  return {register_node(context, false_const_new()), predicate.depth, 1};
 }
 
+// A tree past the bound here is a chain of "and" over operands within it (any other shape was
+// refused where it was made): its operands become the result, from the last one up the chain.
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree)
 {
   context->result = take_node(context, tree.node);
+  if (tree.depth <= WSE_MAX_FILTER_DEPTH || context->conjuncts == nullptr)
+    return;
+  Expression *chain = std::exchange(context->result, nullptr);
+  const guint first = context->conjuncts->len;
+  g_ptr_array_set_size(context->conjuncts, first + tree.conjuncts);
+  Expression *link = chain;
+  for (guint i = tree.conjuncts - 1; i > 0; --i) {
+    GSList *operands = and_op_get_children(link);
+    context->conjuncts->pdata[first + i] = g_object_ref(operands->next->data);
+    link = static_cast<Expression *>(operands->data);
+  }
+  context->conjuncts->pdata[first] = g_object_ref(link);
+  g_object_unref(chain);
 }
 
 // The parser reports at most once per parse: it has no error recovery, so the first error

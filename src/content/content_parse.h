@@ -23,12 +23,19 @@ struct _WseContentParseContext {
   char **error_message;            /* receives the one message of a failed parse */
   Expression *result;              /* the finished tree, one reference */
   gboolean too_deep;               /* the text nests deeper than the parse builds trees */
+  gboolean split_conjuncts;        /* a too deep top-level "and" chain gives its operands */
+  GPtrArray *conjuncts;            /* with split_conjuncts: the operands, one reference each */
 };
 
-/* A parsed subtree with its depth (a comparison is 1 deep). */
+/* A parsed subtree with its depth: the number of nodes on its longest path from its root to a
+ * comparison in the tree the grammar's rules build, the predicates' comparisons and
+ * connectives included (a comparison is 1 deep; parentheses, brackets and boolean( ) add
+ * nothing). The merge of an item test's comparisons, and an element item's FalseConst, only
+ * ever make a tree shallower than that, so the bound holds for the trees kept too. */
 typedef struct {
   Expression *node;
   guint depth;
+  guint conjuncts; /* operands of the "and" chain the node is, 1 for anything else */
 } WseContentTree;
 
 /* A predicate of an item test: a record of the context's predicates (no node is made for it;
@@ -56,11 +63,16 @@ typedef struct {
 } WsePredicateRecord;
 
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
- * Trees are built at most WSE_MAX_FILTER_DEPTH deep, so that every later walk over them fits on
- * small thread stacks; a deeper text fails with the message "specified filter is too complex"
- * and, when too_deep is given, *too_deep set. */
+ * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH fails with the message
+ * "specified filter is too complex" and, when too_deep is given, *too_deep set. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
+/* The value of an eventcontent= URL parameter: the texts of several entries joined by "and",
+ * each of which may be as deep as the bound allows. As wse_content_filter_parse_full(), but
+ * on success the trees go into trees (one new reference each): the tree of text, or, when only
+ * the chain of "and" at its top is too deep, the operands of that chain in text order. */
+gboolean wse_content_filter_parse_conjunction(const char *text, char **error_message,
+                                              gboolean *too_deep, GPtrArray *trees);
 /* wse_content_filter_parse_full() without telling why a parse failed. */
 Expression *wse_content_filter_parse(const char *text, char **error_message);
 
@@ -75,15 +87,10 @@ void wse_content_parse_context_clear(WseContentParseContext *context);
 /* Registered strings alive in all contexts together: for leak checks. */
 int wse_content_parse_live_strings(void);
 
-/* Merges the comparisons of one item test: a comparison on the name and one on the value
- * combine into one key/value test, conflicting ones into FalseConst. key, value and name_space
- * are the surrounding conjunction's fields (each may be NULL). node is not changed; the result
- * is a new reference and shares node's unchanged parts. */
-Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
-                                const char *name_space);
-/* The same for a predicate read by the parse, without a context: the tree that
- * wse_item_test_merge() gives for the nodes the records stand for (a comparison on the name is
- * an EqualOp with that key, one on the value an EqualOp with that value), made without them. */
+/* Merges the comparisons of one item test, given as the records of its predicate: a comparison
+ * on the name and one on the value that hold together combine into one key/value test,
+ * conflicting ones into FalseConst, and a comparison under or or not( ) is completed by the
+ * comparisons of the conjunction around it. The result is a new reference. */
 Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root);
 
 /* The grammar's actions. Operands are nodes registered in context; each helper takes them over
@@ -94,6 +101,8 @@ WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentT
 WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
                                      WseContentTree right);
 WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand);
+/* A parenthesized filter expression: no node of its own, and no longer a chain. */
+WseContentTree wse_content_parse_group(WseContentParseContext *context, WseContentTree tree);
 /* The predicate's connectives and comparisons, as records; comparisons consume their
  * registered string. A record that would be too deep is not made: too_deep is set and the
  * result has no index. */
@@ -107,10 +116,10 @@ WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *cont
                                                     WseContentPredicate operand);
 WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string);
 WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string);
-/* The bracketed predicate of an item test, one level deeper. */
+/* The bracketed predicate of an item test: no node of its own. */
 WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
                                                 WseContentPredicate predicate);
-/* The item test of a simple item: its comparisons merged (wse_item_test_merge); and of an
+/* The item test of a simple item: its comparisons merged; and of an
  * element item: FalseConst. Both leave the context without predicate records. */
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
                                            WseContentPredicate predicate);

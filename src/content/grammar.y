@@ -88,7 +88,7 @@ and_filter_expression:
 primary_filter_expression:
   bool_expr
 | "not" "(" filter_expression ")" { $$ = wse_content_parse_not(context, $3); if (!$$.node) YYABORT; }
-| "(" filter_expression ")" { $$ = $2; }
+| "(" filter_expression ")" { $$ = wse_content_parse_group(context, $2); if (!$$.node) YYABORT; }
 ;
 
 bool_expr:

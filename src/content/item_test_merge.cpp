@@ -1,8 +1,6 @@
 #include "content/content_parse.h"
 
-#include "util/gobject_ptr.h"
-
-#include <vector>
+#include <deque>
 
 namespace {
 
@@ -12,11 +10,6 @@ struct Fields {
   const char *value;
   const char *name_space;
 };
-
-Fields fields_of(Expression *test)
-{
-  return {equal_op_get_key(test), equal_op_get_value(test), equal_op_get_name_space(test)};
-}
 
 // Two fields conflict when both are present; their texts are not compared, because one item
 // has only one name and one value.
@@ -40,104 +33,56 @@ Expression *complete(const Fields &own, const Fields &context)
                       either(own.name_space, context.name_space));
 }
 
-Expression *complete(Expression *test, const Fields &context)
-{
-  return complete(fields_of(test), context);
-}
-
-Expression *merge(Expression *node, const Fields &context);
-
-Expression *merge_or(Expression *node, const Fields &context)
-{
-  Expression *result = or_op_new(nullptr);
-  for (GSList *l = or_op_get_children(node); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    or_op_add_take(result, IS_EQUAL_OP(child) ? complete(child, context) : merge(child, context));
-  }
-  return result;
-}
-
-// The comparisons of a conjunction describe one item together; everything else in it is
-// merged with all of them, also with those that follow it.
-Expression *merge_and(Expression *node, const Fields &context)
-{
-  Fields item = context;
-  std::vector<Expression *> others;
-  for (GSList *l = and_op_get_children(node); l != nullptr; l = l->next) {
-    auto *child = static_cast<Expression *>(l->data);
-    if (!IS_EQUAL_OP(child)) {
-      others.push_back(child);
-      continue;
-    }
-    const Fields own = fields_of(child);
-    if (conflict(item, own))
-      return false_const_new();
-    item = {either(item.key, own.key), either(item.value, own.value),
-            either(item.name_space, own.name_space)};
-  }
-
-  std::vector<wse::Ref<Expression>> parts;
-  for (Expression *other : others)
-    parts.push_back(wse::Ref<Expression>::take(merge(other, item)));
-  if (item.key != nullptr || item.value != nullptr)
-    parts.push_back(
-        wse::Ref<Expression>::take(equal_op_new(item.key, item.value, item.name_space)));
-  if (parts.size() == 1)
-    return parts.front().release();
-  Expression *result = and_op_new(nullptr);
-  for (auto &part : parts)
-    and_op_add_take(result, part.release());
-  return result;
-}
-
-// A comparison right under not( ) still describes the surrounding item, as it would under or.
-Expression *merge_not(Expression *node, const Fields &context)
-{
-  Expression *child = not_op_get_child(node);
-  return not_op_new_take(IS_EQUAL_OP(child) ? complete(child, context) : merge(child, context));
-}
-
-Expression *merge(Expression *node, const Fields &context)
-{
-  if (IS_OR_OP(node))
-    return merge_or(node, context);
-  if (IS_AND_OP(node))
-    return merge_and(node, context);
-  if (IS_NOT_OP(node))
-    return merge_not(node, context);
-  return static_cast<Expression *>(g_object_ref(node));
-}
-
-// The same merge over the parse's records of a predicate, whose connectives have two
-// operands (one for not); a record stands for the node the parse would have made.
+// The merge of an item test's comparisons, over the parse's records of its predicate, whose
+// connectives have two operands (one for not); a record stands for the node the grammar's
+// rules would make, and the merge gives the tree that merging those nodes gives. Predicates
+// nest as deep as the depth bound allows, so the walk keeps its own stack instead of
+// recursing: a level of recursion would cost about 140 bytes of a thread's stack.
 class RecordMerge {
 public:
   explicit RecordMerge(const WsePredicateRecord *records) : records_(records) {}
 
-  Expression *merge(guint index, const Fields &context) const
+  Expression *merge(guint root)
   {
-    const WsePredicateRecord &record = records_[index];
-    switch (record.kind) {
-    case WSE_PREDICATE_OR: {
-      Expression *result = or_op_new(nullptr);
-      for (guint operand : {record.first, record.second})
-        or_op_add_take(result, part(operand, context));
+    // A lone comparison is the predicate's own node, unchanged whatever the context.
+    if (is_comparison(root)) {
+      const Fields own = fields(records_[root]);
+      return equal_op_new(own.key, own.value, own.name_space);
+    }
+    Expression *result = nullptr;
+    if (!enter(root, {nullptr, nullptr, nullptr}, &result))
       return result;
+    while (!frames_.empty()) {
+      Frame &top = frames_.back();
+      if (top.next < top.n_operands) {
+        const guint operand = top.operands[top.next];
+        Expression **slot = &top.parts[top.next];
+        const Fields context = top.context;
+        ++top.next;
+        enter(operand, context, slot);
+        continue;
+      }
+      Expression *made = finish(top);
+      Expression **slot = top.result;
+      frames_.pop_back();
+      *slot = made;
     }
-    case WSE_PREDICATE_AND:
-      return merge_and(record, context);
-    case WSE_PREDICATE_NOT:
-      return not_op_new_take(part(record.first, context));
-    case WSE_PREDICATE_NAME:
-    case WSE_PREDICATE_VALUE:
-      // A lone comparison is the predicate's own node, unchanged whatever the context.
-      break;
-    }
-    const Fields own = fields(record);
-    return equal_op_new(own.key, own.value, own.name_space);
+    return result;
   }
 
 private:
+  // A connective being merged: its operands still to merge, with the context they get, and
+  // the parts merged so far.
+  struct Frame {
+    WsePredicateKind kind;
+    Fields context; // for the operands: the surrounding one, or a conjunction's item
+    guint operands[2];
+    int n_operands;
+    int next;
+    Expression *parts[2];
+    Expression **result; // where the merged node goes
+  };
+
   bool is_comparison(guint index) const
   {
     return records_[index].kind == WSE_PREDICATE_NAME ||
@@ -151,44 +96,80 @@ private:
     return {nullptr, record.string, nullptr};
   }
 
-  // An operand of or / not: a comparison is completed, anything else merged.
-  Expression *part(guint index, const Fields &context) const
+  // Merges what can be merged at once into *result and returns false, or pushes the frame of a
+  // connective whose operands come first and returns true. An operand of or / not that is a
+  // comparison is completed by the context; a conjunction's comparisons form its item, which is
+  // the context of its other operands.
+  bool enter(guint index, const Fields &context, Expression **result)
   {
-    return is_comparison(index) ? complete(fields(records_[index]), context)
-                                : merge(index, context);
+    const WsePredicateRecord &record = records_[index];
+    Frame frame = {record.kind, context, {0, 0}, 0, 0, {nullptr, nullptr}, result};
+    switch (record.kind) {
+    case WSE_PREDICATE_NAME:
+    case WSE_PREDICATE_VALUE:
+      *result = complete(fields(record), context);
+      return false;
+    case WSE_PREDICATE_NOT:
+      frame.operands[frame.n_operands++] = record.first;
+      break;
+    case WSE_PREDICATE_OR:
+      frame.operands[frame.n_operands++] = record.first;
+      frame.operands[frame.n_operands++] = record.second;
+      break;
+    case WSE_PREDICATE_AND: {
+      Fields item = context;
+      for (guint operand : {record.first, record.second}) {
+        if (!is_comparison(operand)) {
+          frame.operands[frame.n_operands++] = operand;
+          continue;
+        }
+        const Fields own = fields(records_[operand]);
+        if (conflict(item, own)) {
+          *result = false_const_new();
+          return false;
+        }
+        item = {either(item.key, own.key), either(item.value, own.value),
+                either(item.name_space, own.name_space)};
+      }
+      frame.context = item;
+      if (frame.n_operands == 0) {
+        *result = equal_op_new(item.key, item.value, item.name_space);
+        return false;
+      }
+      break;
+    }
+    }
+    frames_.push_back(frame);
+    return true;
   }
 
-  Expression *merge_and(const WsePredicateRecord &record, const Fields &context) const
+  // The node of a connective whose operands are merged.
+  static Expression *finish(Frame &frame)
   {
-    Fields item = context;
-    guint others[2];
-    int n_others = 0;
-    for (guint operand : {record.first, record.second}) {
-      if (!is_comparison(operand)) {
-        others[n_others++] = operand;
-        continue;
-      }
-      const Fields own = fields(records_[operand]);
-      if (conflict(item, own))
-        return false_const_new();
-      item = {either(item.key, own.key), either(item.value, own.value),
-              either(item.name_space, own.name_space)};
+    switch (frame.kind) {
+    case WSE_PREDICATE_NOT:
+      return not_op_new_take(frame.parts[0]);
+    case WSE_PREDICATE_OR:
+      return or_op_new_take(frame.parts[0], frame.parts[1], nullptr);
+    case WSE_PREDICATE_AND:
+    default: {
+      const Fields &item = frame.context;
+      const bool has_test = item.key != nullptr || item.value != nullptr;
+      if (frame.n_operands == 1 && !has_test)
+        return frame.parts[0];
+      Expression *result = and_op_new(nullptr);
+      for (int i = 0; i < frame.n_operands; ++i)
+        and_op_add_take(result, frame.parts[i]);
+      if (has_test)
+        and_op_add_take(result, equal_op_new(item.key, item.value, item.name_space));
+      return result;
     }
-    Expression *parts[3];
-    int n_parts = 0;
-    for (int i = 0; i < n_others; ++i)
-      parts[n_parts++] = merge(others[i], item);
-    if (item.key != nullptr || item.value != nullptr)
-      parts[n_parts++] = equal_op_new(item.key, item.value, item.name_space);
-    if (n_parts == 1)
-      return parts[0];
-    Expression *result = and_op_new(nullptr);
-    for (int i = 0; i < n_parts; ++i)
-      and_op_add_take(result, parts[i]);
-    return result;
+    }
   }
 
   const WsePredicateRecord *records_;
+  // A deque keeps its frames in place as it grows: the frames point into their parents.
+  std::deque<Frame> frames_;
 };
 
 } // namespace
@@ -196,12 +177,5 @@ private:
 Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root)
 {
   g_return_val_if_fail(records != nullptr, nullptr);
-  return RecordMerge(records).merge(root, {nullptr, nullptr, nullptr});
-}
-
-Expression *wse_item_test_merge(Expression *node, const char *key, const char *value,
-                                const char *name_space)
-{
-  g_return_val_if_fail(IS_EXPRESSION(node), nullptr);
-  return merge(node, {key, value, name_space});
+  return RecordMerge(records).merge(root);
 }

@@ -8,11 +8,10 @@
 #include <utility>
 #include <vector>
 
-// The stored copies stay one list, newest first, because that order decides which copy an event
-// belongs to and which copy of an id is dropped. Two indexes spare the walk over it: one from
-// an instance's identity to its node (an event with distinct keys can only match a copy with
-// the same identity, and there is at most one), and one from a global id to its nodes in the
-// order they were stored. Events that repeat a key still walk the list.
+// The stored copies stay one list, newest first, because that order decides which copy of an id
+// is dropped. Two indexes spare the walk over it: one from an instance's identity to its node
+// (an event belongs to the copy with its identity, and there is at most one), and one from a
+// global id to its nodes in the order they were stored.
 struct _WseEventSerializer {
   GList *properties = nullptr;
   std::unordered_map<std::string, GList *> by_identity;
@@ -20,20 +19,20 @@ struct _WseEventSerializer {
   // The identity of the event being decided; kept between calls for its capacity.
   std::string scratch;
 
-  // Stores a copy of event at the head; identity is the event's, or NULL if it has none.
+  // Stores a copy of event at the head; identity is the event's, or NULL without the pattern.
   void store(Event *event, const std::string *identity)
   {
     properties = g_list_prepend(properties, event_copy(event));
     // emplace rather than operator[], whose piecewise construction would export a symbol.
     by_global_id.emplace(event_get_global_id(event), std::vector<GList *>())
         .first->second.push_back(properties);
-    if (identity != nullptr) {
-      auto found = by_identity.find(*identity);
-      if (found != by_identity.end())
-        found->second = properties;
-      else
-        by_identity.emplace(*identity, properties);
-    }
+    if (identity == nullptr)
+      return;
+    auto found = by_identity.find(*identity);
+    if (found != by_identity.end())
+      found->second = properties;
+    else
+      by_identity.emplace(*identity, properties);
   }
 
   // Unlinks node, forgets it in both indexes and frees its copy. identity is the copy's when
@@ -44,8 +43,10 @@ struct _WseEventSerializer {
             bool keep_identity = false)
   {
     Event *copy = static_cast<Event *>(node->data);
-    if (identity == nullptr && pattern != nullptr && wse::property_identity(copy, pattern, scratch))
+    if (identity == nullptr && pattern != nullptr) {
+      wse::property_identity(copy, pattern, scratch);
       identity = &scratch;
+    }
     if (identity != nullptr && !keep_identity) {
       auto found = by_identity.find(*identity);
       if (found != by_identity.end() && found->second == node)
@@ -62,21 +63,14 @@ struct _WseEventSerializer {
     event_free(copy);
   }
 
-  // The first stored copy, newest first, that event matches; NULL when there is none.
-  // identity is the event's, or NULL if it has none.
-  GList *find(Event *event, const std::string *identity, const GRegex *pattern) const
+  // The stored copy with the event's identity (NULL when the event has none); NULL when there
+  // is none.
+  GList *find(const std::string *identity) const
   {
-    if (pattern == nullptr)
+    if (identity == nullptr)
       return nullptr; // without the pattern no stored copy counts as matched
-    if (identity != nullptr) {
-      auto found = by_identity.find(*identity);
-      return found != by_identity.end() ? found->second : nullptr;
-    }
-    for (GList *node = properties; node != nullptr; node = node->next) {
-      if (wse::property_matches(event, static_cast<Event *>(node->data), pattern))
-        return node;
-    }
-    return nullptr;
+    auto found = by_identity.find(*identity);
+    return found != by_identity.end() ? found->second : nullptr;
   }
 
   void clear()
@@ -128,15 +122,19 @@ WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *seria
   // The event's identity goes into the serializer's scratch string, which drop() may reuse
   // only where the identity is not needed any more.
   std::string identity = std::move(serializer->scratch);
-  const std::string *has_identity =
-      pattern != nullptr && wse::property_identity(event, pattern, identity) ? &identity : nullptr;
-  GList *node = serializer->find(event, has_identity, pattern);
+  const std::string *has_identity = nullptr;
+  if (pattern != nullptr) {
+    wse::property_identity(event, pattern, identity);
+    has_identity = &identity;
+  }
+  GList *node = serializer->find(has_identity);
   bool deletes = event_has_tag(event, wse::kTagDelete) != 0;
   WsePropertyResult result;
   if (node == nullptr) {
     if (deletes) {
       result = WSE_PROPERTY_IGNORE;
     } else {
+      // Without the pattern nothing matches, and a copy of every event is stored.
       serializer->store(event, has_identity);
       result = WSE_PROPERTY_INITIALIZED;
     }

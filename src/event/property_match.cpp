@@ -9,18 +9,11 @@
 
 namespace {
 
-bool same_string(const char *a, const char *b)
-{
-  if (a == nullptr || b == nullptr)
-    return a == b;
-  return std::strcmp(a, b) == 0;
-}
-
 // The values of source and key items and of topic levels name the instance; all other values
 // are its state.
 bool value_is_identity(int key_tag, int source_tag, const char *key, const GRegex *pattern)
 {
-  return key_tag != 0 || source_tag != 0 || wse::is_topic_key(key, pattern);
+  return key_tag != 0 || source_tag != 0 || (key != nullptr && wse::is_topic_key(key, pattern));
 }
 
 // The identity record is written through one cursor into the caller's string, which keeps its
@@ -115,36 +108,11 @@ bool is_topic_key(const char *key, const GRegex *pattern)
   return g_regex_match(pattern, key, GRegexMatchFlags(0), nullptr);
 }
 
-bool property_matches(Event *event, Event *stored, const GRegex *pattern)
-{
-  int count = event_get_key_count(event);
-  if (count != event_get_key_count(stored))
-    return false;
-  for (int i = 0; i < count; ++i) {
-    const char *key = event_get_key_at(event, i);
-    int j = event_get_index(stored, key);
-    if (j == -1)
-      return false;
-    if (!same_string(event_get_name_space_at(event, i), event_get_name_space_at(stored, j)))
-      return false;
-    int data_tag = event_has_tag_at(event, i, kTagData);
-    int key_tag = event_has_tag_at(event, i, kTagKey);
-    int source_tag = event_has_tag_at(event, i, kTagSource);
-    if (data_tag != event_has_tag_at(stored, j, kTagData) ||
-        key_tag != event_has_tag_at(stored, j, kTagKey) ||
-        source_tag != event_has_tag_at(stored, j, kTagSource))
-      return false;
-    if (value_is_identity(key_tag, source_tag, key, pattern) &&
-        !same_string(event_get_value_at(event, i), event_get_value_at(stored, j)))
-      return false;
-  }
-  return true;
-}
-
-// With distinct keys on both sides, equal key counts and every key of one found in the other
-// mean the same key set, and the per-item tests compare like with like in both directions. The
-// rule then is an equality of per-key records, written out here sorted by key.
-bool property_identity(Event *event, const GRegex *pattern, std::string &identity)
+// The rule compares the n-th item of a key in one event with the n-th item of that key in the
+// other (with distinct keys: each item with the other's item of its key), so it is an equality
+// of per-item records, written out here in the order of their keys, items of one key in the
+// order they come.
+void property_identity(Event *event, const GRegex *pattern, std::string &identity)
 {
   int count = event_get_key_count(event);
   // Events carry a handful of items: room for them without an allocation.
@@ -156,18 +124,13 @@ bool property_identity(Event *event, const GRegex *pattern, std::string &identit
     more_keys.resize(n_keys);
     keys = more_keys.data();
   }
-  for (int i = 0; i < count; ++i) {
-    const char *key = event_get_key_at(event, i);
-    if (key == nullptr)
-      return false;
-    keys[i] = {key, i};
-  }
-  std::sort(keys, keys + n_keys,
-            [](const KeyAt &a, const KeyAt &b) { return std::strcmp(a.key, b.key) < 0; });
-  for (std::size_t n = 1; n < n_keys; ++n) {
-    if (std::strcmp(keys[n - 1].key, keys[n].key) == 0)
-      return false;
-  }
+  for (int i = 0; i < count; ++i)
+    keys[i] = {event_get_key_at(event, i), i};
+  std::stable_sort(keys, keys + n_keys, [](const KeyAt &a, const KeyAt &b) {
+    if (a.key == nullptr || b.key == nullptr)
+      return a.key == nullptr && b.key != nullptr;
+    return std::strcmp(a.key, b.key) < 0;
+  });
 
   Record record(identity);
   for (std::size_t n = 0; n < n_keys; ++n) {
@@ -186,7 +149,6 @@ bool property_identity(Event *event, const GRegex *pattern, std::string &identit
     else
       record.byte('*');
   }
-  return true;
 }
 
 } // namespace wse

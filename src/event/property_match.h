@@ -1,5 +1,5 @@
-// Which stored property event an incoming one belongs to: the match rule, and an identity key
-// that decides the same thing for events whose item keys are distinct.
+// Which stored property event an incoming one belongs to: an identity key that decides the
+// match rule.
 #ifndef WSE_EVENT_PROPERTY_MATCH_H
 #define WSE_EVENT_PROPERTY_MATCH_H
 
@@ -22,16 +22,14 @@ const GRegex *topic_key_pattern();
 // Whether key matches the topic-key pattern (pattern must not be NULL).
 bool is_topic_key(const char *key, const GRegex *pattern);
 
-// Whether event belongs to the instance of stored: same key count, and every item of event has
-// its key in stored with the same name space and tags, and the same value where the value is
-// part of the identity (source, key and topic level items). pattern must not be NULL.
-bool property_matches(Event *event, Event *stored, const GRegex *pattern);
-
-// For an event whose item keys are all distinct, sets identity to a string such that two such
-// events match each other exactly when their identities are equal, and returns true. Returns
-// false, leaving identity unspecified, for an event that repeats a key (or has a key that is
-// NULL): for those only property_matches() decides.
-bool property_identity(Event *event, const GRegex *pattern, std::string &identity);
+// Sets identity to a string such that two events belong to one property instance exactly when
+// their identities are equal. They do when they have the same number of items, and the n-th
+// item of each key in one event has the same name space and tags as the n-th item of that key
+// in the other, and the same value where the value names the instance (source, key and topic
+// level items). With distinct keys this is the match rule item by item; with repeated keys it
+// pairs their items in order, so that an event always belongs to its own copy. pattern must
+// not be NULL.
+void property_identity(Event *event, const GRegex *pattern, std::string &identity);
 
 } // namespace wse
 

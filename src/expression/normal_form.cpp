@@ -720,6 +720,29 @@ private:
     }
   }
 
+  // With one disjunction and otherwise literals, the steps distribute the literals into it one
+  // at a time in list order, each in front of what the ones before it made: every alternative
+  // comes out as the literals in reverse order followed by the alternative. Taken one at a time,
+  // as many steps as literals, each leaving terms behind in the arena, and this is the shape
+  // most rewriting of a conjunction of many entries ends in.
+  void fold_literals(WorkList &list)
+  {
+    Term *disjunction = remove(list, list.or_head);
+    const unsigned count = list.counts.length;
+    Term **reversed = arena_.array<Term *>(count);
+    unsigned i = count;
+    for (Cell *c = list.head; c != nullptr; c = c->next)
+      reversed[--i] = c->term;
+    clear(list);
+    Seq *prefix = leaf(reversed, count);
+    Seq *alternatives = children(disjunction);
+    Term **items = arena_.array<Term *>(alternatives->length);
+    unsigned n = 0;
+    for (Cursor c = cursor(alternatives); Term *d = next(c);)
+      items[n++] = made_connective(Kind::And, concat(prefix, spliced(d)));
+    push_frame(leaf(items, n));
+  }
+
   // expression_to_dnf of an AndOp with the list's terms, which is not a conjunction.
   void rewrite_conjunction(WorkList &list)
   {
@@ -727,6 +750,12 @@ private:
       if (list.counts.conjunction()) {
         emit(sequence(list), nullptr);
         clear(list);
+        return;
+      }
+      const Seq &counts = list.counts;
+      if (counts.ors == 1 && counts.nots == 0 && counts.ands == 0 && counts.bares == 0 &&
+          counts.length > 1) {
+        fold_literals(list);
         return;
       }
       Term *result = nullptr;

@@ -260,30 +260,17 @@ gboolean expression_is_conjunction(Expression *self)
          all_children(self, [](Expression *c) { return expression_is_literal(c) != FALSE; });
 }
 
-Expression *expression_negate(Expression *self)
+namespace {
+
+// The complement of a node that is no conjunction or disjunction: absent for a bare Expression.
+Expression *negate_one(Expression *self)
 {
-  if (self == nullptr)
-    return nullptr;
   if (IS_EQUAL_OP(self))
     return not_equal_op_new(equal_op_get_key(self), equal_op_get_value(self),
                             equal_op_get_name_space(self));
   if (IS_NOT_EQUAL_OP(self))
     return equal_op_new(not_equal_op_get_key(self), not_equal_op_get_value(self),
                         not_equal_op_get_name_space(self));
-  if (IS_AND_OP(self) || IS_OR_OP(self)) {
-    const bool to_or = IS_AND_OP(self);
-    Expression *result = to_or ? or_op_new(nullptr) : and_op_new(nullptr);
-    for (GSList *l = children(self); l != nullptr; l = l->next) {
-      Expression *negated = expression_negate(static_cast<Expression *>(l->data));
-      if (negated == nullptr)
-        continue;
-      if (to_or)
-        or_op_add_take(result, negated);
-      else
-        and_op_add_take(result, negated);
-    }
-    return result;
-  }
   if (IS_FALSE_CONST(self))
     return true_const_new();
   if (IS_TRUE_CONST(self))
@@ -291,6 +278,49 @@ Expression *expression_negate(Expression *self)
   if (IS_NOT_OP(self))
     return ref(not_op_get_child(self));
   return nullptr;
+}
+
+} // namespace
+
+// De Morgan over nested conjunctions and disjunctions, which are as deep as the text they came
+// from: a stack of the connectives being negated instead of recursion.
+Expression *expression_negate(Expression *self)
+{
+  if (self == nullptr)
+    return nullptr;
+  if (!IS_AND_OP(self) && !IS_OR_OP(self))
+    return negate_one(self);
+  struct Frame {
+    Expression *result; // the complement being built: an OrOp for an AndOp, and back
+    GSList *next;       // the child to negate next
+  };
+  std::vector<Frame> stack;
+  auto open = [&stack](Expression *node) {
+    stack.push_back({IS_AND_OP(node) ? or_op_new(nullptr) : and_op_new(nullptr), children(node)});
+  };
+  open(self);
+  for (;;) {
+    Frame &top = stack.back();
+    if (top.next == nullptr) {
+      Expression *done = top.result;
+      stack.pop_back();
+      if (stack.empty())
+        return done;
+      Expression *parent = stack.back().result;
+      IS_OR_OP(parent) ? or_op_add_take(parent, done) : and_op_add_take(parent, done);
+      continue;
+    }
+    auto *child = static_cast<Expression *>(top.next->data);
+    top.next = top.next->next;
+    if (IS_AND_OP(child) || IS_OR_OP(child)) {
+      open(child);
+      continue;
+    }
+    // Children whose complement is absent are left out.
+    if (Expression *negated = negate_one(child))
+      IS_OR_OP(top.result) ? or_op_add_take(top.result, negated)
+                           : and_op_add_take(top.result, negated);
+  }
 }
 
 Expression *and_op_flatten(Expression *self)

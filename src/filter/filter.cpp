@@ -74,6 +74,17 @@ void normalize_prefixes(std::string &out, const char *onvif_prefix, const char *
   });
 }
 
+// Appends at the remembered end of a list: a client may send any number of entries.
+void append(GSList **list, GSList **last, gpointer entry)
+{
+  GSList *link = g_slist_prepend(nullptr, entry);
+  if (*last != nullptr)
+    (*last)->next = link;
+  else
+    *list = link;
+  *last = link;
+}
+
 } // namespace
 
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
@@ -113,13 +124,17 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   WseTopicFilter *entry =
       wse_topic_filter_new(onvif_prefix != nullptr ? "onvif" : nullptr,
                            vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized.c_str());
-  filter->topic_filters = g_slist_append(filter->topic_filters, entry);
+  append(&filter->topic_filters, &filter->topic_last, entry);
+}
+
+void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
+{
+  append(&filter->content_filters, &filter->content_last, entry);
 }
 
 void wse_filter_add_message_content(WseFilter *filter, const char *dialect, const char *text)
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);
-  filter->content_filters =
-      g_slist_append(filter->content_filters, wse_content_filter_new(dialect, text));
+  append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
 }

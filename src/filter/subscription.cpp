@@ -108,12 +108,28 @@ private:
   std::size_t size_ = 0;
 };
 
+// A topic entry too large for any subscription is not built; it is refused with the rest.
+bool skip(WseTopicFilter *entry, bool *too_complex)
+{
+  if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
+    return false;
+  *too_complex = true;
+  return true;
+}
+
+bool skip(WseContentFilter *, bool *)
+{
+  return false;
+}
+
 template <typename Entry>
 bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
-                 Expression *Entry::*compiled, Trees &trees, GError **error)
+                 Expression *Entry::*compiled, Trees &trees, bool *too_complex, GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
+    if (skip(entry, too_complex))
+      continue;
     GError *own = nullptr;
     if (!compile(entry, &own)) {
       g_propagate_error(error, own);
@@ -134,18 +150,23 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
+  // The other entries' errors come before a too large one's.
   Trees trees;
+  bool too_complex = false;
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
-                                   &WseTopicFilter::compiled, trees, error) ||
+                                   &WseTopicFilter::compiled, trees, &too_complex, error) ||
       !add_entries<WseContentFilter>(filter->content_filters, wse_content_filter_compile,
-                                     &WseContentFilter::compiled, trees, error))
+                                     &WseContentFilter::compiled, trees, &too_complex, error))
     return FALSE;
 
   // Remote clients choose the filter: a conjunction of n two-way disjunctions has 2^n
-  // disjuncts, so measure the normal form before building it.
-  ExpressionDnfSize size = wse::normal_form_conjunction_size(trees.data(), trees.size(),
-                                                             WSE_MAX_DISJUNCTS, WSE_MAX_TESTS);
-  if (size.disjuncts > WSE_MAX_DISJUNCTS || size.tests > WSE_MAX_TESTS) {
+  // disjuncts, so measure the normal form before building it. An entry's normal form is never
+  // larger than the conjunction's: the others have an alternative at least.
+  ExpressionDnfSize size = {0, 0};
+  if (!too_complex)
+    size = wse::normal_form_conjunction_size(trees.data(), trees.size(), WSE_MAX_DISJUNCTS,
+                                             WSE_MAX_TESTS);
+  if (too_complex || size.disjuncts > WSE_MAX_DISJUNCTS || size.tests > WSE_MAX_TESTS) {
     wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "specified filter is too complex");
     return FALSE;
   }

@@ -1,9 +1,15 @@
 // A filter as the URL parameters "eventtopic=" and "eventcontent=", and back.
 #include "content/content_filter.h"
+#include "content/content_parse.h"
 #include "filter/filter.h"
 #include "topic/topic_filter.h"
+#include "platform_cgi.h"
+#include "util/error.h"
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
+
+#include <cstring>
+#include <string>
 
 using wse::GStringPtr;
 
@@ -29,6 +35,33 @@ bool write_entries(GSList *entries, gboolean (*to_url_params)(Entry *, GString *
       g_string_append(builder, "%29");
   }
   return true;
+}
+
+// The eventcontent= value as the content entries of filter. The value joins the texts of
+// entries by "and", and each of them may be as deep as the bound allows, so a value whose tree
+// is too deep only in its chain of "and" becomes one entry per operand of that chain; any other
+// value is one entry, compiled as its text. Errors are those of compiling that one entry.
+bool add_content(WseFilter *filter, const char *content_value, GError **error)
+{
+  wse::GCharPtr text(g_strdup(content_value));
+  CGI_decode(text.get());
+  char *raw_message = nullptr;
+  gboolean too_deep = FALSE;
+  GPtrArray *trees = g_ptr_array_new();
+  const bool parsed =
+      wse_content_filter_parse_conjunction(text.get(), &raw_message, &too_deep, trees);
+  wse::GCharPtr message(raw_message);
+  for (guint i = 0; i < trees->len; ++i) {
+    WseContentFilter *entry = wse_content_filter_new(WSE_DIALECT_ITEM_FILTER_URLENCODED, nullptr);
+    entry->compiled = static_cast<Expression *>(trees->pdata[i]);
+    entry->decoded = TRUE;
+    wse_filter_append_content_entry(filter, entry);
+  }
+  g_ptr_array_free(trees, TRUE);
+  if (!parsed)
+    wse_set_error(error, too_deep ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
+                  message.get());
+  return parsed;
 }
 
 } // namespace
@@ -68,17 +101,33 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
 
   g_autoptr(WseFilter) filter = wse_filter_new();
-  if (topic_value != nullptr) {
-    // The words map onto themselves, and both are declared, so that lower levels may carry
-    // the vendor prefix.
-    wse::GStrvPtr pieces(g_strsplit(topic_value, ",", -1));
-    for (char **piece = pieces.get(); *piece != nullptr; ++piece)
-      wse_filter_add_topic_expression(filter, "onvif", "vimo", WSE_DIALECT_CONCRETE_SET, *piece);
-  }
-  if (content_value != nullptr)
-    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER_URLENCODED, content_value);
-
   GError *own = nullptr;
+  if (topic_value != nullptr && *topic_value != '\0') {
+    // One entry per piece, compiled as it comes: the conversion would stop at the first entry
+    // that fails, so the pieces after it need not exist (a value of commas alone would
+    // otherwise make an entry per byte). The words map onto themselves, and both are declared,
+    // so that lower levels may carry the vendor prefix.
+    std::string piece;
+    for (const char *start = topic_value;;) {
+      const char *end = std::strchr(start, ',');
+      piece.assign(start,
+                   end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
+      wse_filter_add_topic_expression(filter, "onvif", "vimo", WSE_DIALECT_CONCRETE_SET,
+                                      piece.c_str());
+      auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
+      // An entry too large for a subscription is refused by the conversion, after the others.
+      if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&
+          !wse_topic_filter_compile(entry, &own)) {
+        g_propagate_error(error, own);
+        return FALSE;
+      }
+      if (end == nullptr)
+        break;
+      start = end + 1;
+    }
+  }
+  if (content_value != nullptr && !add_content(filter, content_value, error))
+    return FALSE;
   if (!wse_filter_to_subscription(filter, subscription, &own)) {
     g_propagate_error(error, own);
     return FALSE;

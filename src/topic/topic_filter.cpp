@@ -106,6 +106,24 @@ gboolean wse_topic_filter_compile(WseTopicFilter *entry, GError **error)
   return TRUE;
 }
 
+gboolean wse_topic_filter_exceeds(const WseTopicFilter *entry, guint64 max_disjuncts,
+                                  guint64 max_tests)
+{
+  g_return_val_if_fail(entry != nullptr, FALSE);
+  // Every path takes a character and a separator, every test a level or a path's end: a
+  // shorter text cannot exceed a bound, and is measured by the parse itself.
+  if (entry->compiled != nullptr || entry->expression == nullptr ||
+      std::strlen(entry->expression) <= 2 * MIN(max_disjuncts, max_tests))
+    return FALSE;
+  const bool concrete_set = is_dialect(entry, WSE_DIALECT_CONCRETE_SET);
+  if (!concrete_set && !is_dialect(entry, WSE_DIALECT_CONCRETE))
+    return FALSE;
+  guint64 paths = 0, tests = 0;
+  return wse_topic_count(entry->expression, entry->onvif_prefix, entry->vimo_prefix, concrete_set,
+                         &paths, &tests) &&
+         (paths > max_disjuncts || tests > max_tests);
+}
+
 gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
                                           GError **error)
 {

@@ -22,6 +22,11 @@ void wse_topic_filter_free(WseTopicFilter *entry);
 
 /* Compiles the entry by its dialect; TRUE when it now holds a compiled tree. */
 gboolean wse_topic_filter_compile(WseTopicFilter *entry, GError **error);
+/* Whether the entry, not compiled yet, has a dialect and a text that would compile into a tree
+ * whose own normal form has more than max_disjuncts alternatives or max_tests tests; such a
+ * tree is not worth building, since every conversion into a subscription refuses it. */
+gboolean wse_topic_filter_exceeds(const WseTopicFilter *entry, guint64 max_disjuncts,
+                                  guint64 max_tests);
 /* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
 gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
                                           GError **error);

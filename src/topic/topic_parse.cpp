@@ -201,7 +201,60 @@ Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
   return conjunction;
 }
 
+// What parse_path checks, without building anything: false where it gives nothing, else the
+// tests of the path added to *tests.
+bool count_path(View path, const char *onvif_prefix, const char *vimo_prefix,
+                bool selects_descendants, guint64 *tests)
+{
+  Pieces levels(path, '/');
+  int k = 0;
+  for (View level; levels.next(&level); ++k) {
+    View name;
+    if (level.empty() || onvif_prefix == nullptr ||
+        !strip_prefix(level, onvif_prefix, vimo_prefix, k, &name) || name.empty())
+      return false;
+    ++*tests;
+  }
+  if (!selects_descendants)
+    ++*tests;
+  return true;
+}
+
+constexpr View kDescendants = "//.";
+
+// Whether a ConcreteSet path ends in "//.", which is then cut off.
+bool cut_descendants(View *path)
+{
+  const bool selects_descendants = path->size() >= kDescendants.size() &&
+                                   path->substr(path->size() - kDescendants.size()) == kDescendants;
+  if (selects_descendants)
+    path->remove_suffix(kDescendants.size());
+  return selects_descendants;
+}
+
 } // namespace
+
+gboolean wse_topic_count(const char *text, const char *onvif_prefix, const char *vimo_prefix,
+                         gboolean concrete_set, guint64 *paths, guint64 *tests)
+{
+  g_return_val_if_fail(paths != nullptr && tests != nullptr, FALSE);
+  *paths = 0;
+  *tests = 0;
+  if (!usable_text(text))
+    return FALSE;
+  if (!concrete_set) {
+    *paths = 1;
+    return std::strchr(text, '|') == nullptr &&
+           count_path(text, onvif_prefix, vimo_prefix, false, tests);
+  }
+  Pieces pieces(text, '|');
+  for (View path; pieces.next(&path); ++*paths) {
+    const bool selects_descendants = cut_descendants(&path);
+    if (!count_path(path, onvif_prefix, vimo_prefix, selects_descendants, tests))
+      return FALSE;
+  }
+  return TRUE;
+}
 
 Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_prefix,
                                          const char *vimo_prefix)
@@ -210,12 +263,8 @@ Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_pre
     return nullptr;
   Pieces paths(text, '|');
   Node disjunction = Node::take(or_op_new(nullptr));
-  constexpr View kDescendants = "//.";
   for (View path; paths.next(&path);) {
-    bool selects_descendants = path.size() >= kDescendants.size() &&
-                               path.substr(path.size() - kDescendants.size()) == kDescendants;
-    if (selects_descendants)
-      path.remove_suffix(kDescendants.size());
+    const bool selects_descendants = cut_descendants(&path);
     Node conjunction = parse_path(path, onvif_prefix, vimo_prefix, selects_descendants);
     if (!conjunction)
       return nullptr;

@@ -21,6 +21,12 @@ Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_pre
 Expression *wse_topic_parse_concrete(const char *text, const char *onvif_prefix,
                                      const char *vimo_prefix);
 
+/* What the parser of the dialect (ConcreteSet when concrete_set, else Concrete) would build for
+ * text, measured without building it: FALSE where it gives nothing, else TRUE with the number of
+ * paths and of tests in all of them. */
+gboolean wse_topic_count(const char *text, const char *onvif_prefix, const char *vimo_prefix,
+                         gboolean concrete_set, guint64 *paths, guint64 *tests);
+
 /* Checks the prefix of level number level_number and, when it is acceptable, cuts it off in place
  * (at the last ":"). Returns FALSE, leaving level unchanged, when the level is not acceptable. */
 gboolean wse_topic_strip_prefix(char *level, const char *onvif_prefix, const char *vimo_prefix,

@@ -2,9 +2,27 @@
 
 #include <cstdarg>
 
-// clang-format off
-G_DEFINE_QUARK(ws-event-error-quark, wse_error)
-// clang-format on
+namespace {
+
+GQuark make_quark()
+{
+  GQuark quark = g_quark_from_static_string("ws-event-error-quark");
+  // GLib makes the lock of its error domains on the first error of the process, publishing it
+  // with atomics that ThreadSanitizer cannot see in an uninstrumented GLib; one error made here,
+  // under the same once-guard as the quark, orders that for every later error too.
+  g_error_free(g_error_new_literal(quark, 0, ""));
+  return quark;
+}
+
+} // namespace
+
+// G_DEFINE_QUARK caches the quark in a plain static, which threads meeting their first error at
+// the same moment read and write at once; a function-local static is initialised once.
+GQuark wse_error_quark(void)
+{
+  static const GQuark quark = make_quark();
+  return quark;
+}
 
 void wse_set_error(GError **error, WseError code, const char *format, ...)
 {

@@ -1,5 +1,9 @@
+#include "literal_item_test_merge.h"
 #include "parse_leak_check.h"
 #include "util/gobject_ptr.h"
+
+#include <random>
+#include <string>
 
 namespace {
 
@@ -8,6 +12,8 @@ using wse_test::ParseLeakCheck;
 using wse_test::printed;
 
 using ItemTestMerge = ParseLeakCheck;
+
+// The reference's own rules, on contexts and name spaces that the grammar never makes.
 
 Ref<Expression> take(Expression *node)
 {
@@ -23,7 +29,7 @@ TEST_F(ItemTestMerge, SharesUnchangedNodesAndLeavesTheInputAlone)
                                     static_cast<Expression *>(g_object_ref(other.get())), nullptr));
   char *before = expression_to_string(input.get());
 
-  auto merged = take(wse_item_test_merge(input.get(), "A", nullptr, nullptr));
+  auto merged = take(wse_test::literal_item_test_merge(input.get(), "A", nullptr, nullptr));
   ASSERT_TRUE(IS_AND_OP(merged.get()));
   GSList *children = and_op_get_children(merged.get());
   ASSERT_EQ(g_slist_length(children), 3u);
@@ -36,7 +42,8 @@ TEST_F(ItemTestMerge, SharesUnchangedNodesAndLeavesTheInputAlone)
   EXPECT_STREQ(after, before);
   g_free(before);
   g_free(after);
-  EXPECT_EQ(printed(wse_item_test_merge(constant.get(), "A", "B", "onvif")), "'true'");
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(constant.get(), "A", "B", "onvif")),
+            "'true'");
 }
 
 // The name space of a test takes part like key and value.
@@ -44,15 +51,16 @@ TEST_F(ItemTestMerge, NameSpacesConflictAndComplete)
 {
   auto choice = take(or_op_new_take(equal_op_new("k", nullptr, nullptr),
                                     equal_op_new(nullptr, nullptr, "onvif"), nullptr));
-  EXPECT_EQ(printed(wse_item_test_merge(choice.get(), nullptr, "v", "vimo")),
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(choice.get(), nullptr, "v", "vimo")),
             "or('k' == 'v' == 'vimo', 'false')");
 
   auto both = take(and_op_new_take(equal_op_new("k", nullptr, "onvif"),
                                    equal_op_new(nullptr, "v", "onvif"), nullptr));
-  EXPECT_EQ(printed(wse_item_test_merge(both.get(), nullptr, nullptr, nullptr)), "'false'");
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(both.get(), nullptr, nullptr, nullptr)),
+            "'false'");
 
   auto single = take(and_op_new_take(equal_op_new(nullptr, "v", nullptr), nullptr));
-  EXPECT_EQ(printed(wse_item_test_merge(single.get(), "k", nullptr, "onvif")),
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(single.get(), "k", nullptr, "onvif")),
             "'k' == 'v' == 'onvif'");
 }
 
@@ -60,11 +68,90 @@ TEST_F(ItemTestMerge, NameSpacesConflictAndComplete)
 TEST_F(ItemTestMerge, NegatedComparisonUsesTheContext)
 {
   auto value = take(not_op_new_take(equal_op_new(nullptr, "B", nullptr)));
-  EXPECT_EQ(printed(wse_item_test_merge(value.get(), "A", nullptr, nullptr)),
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(value.get(), "A", nullptr, nullptr)),
             "not('A' == 'B' == NULL)");
-  EXPECT_EQ(printed(wse_item_test_merge(value.get(), nullptr, "C", nullptr)), "not('false')");
-  EXPECT_EQ(printed(wse_item_test_merge(value.get(), nullptr, nullptr, nullptr)),
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(value.get(), nullptr, "C", nullptr)),
+            "not('false')");
+  EXPECT_EQ(printed(wse_test::literal_item_test_merge(value.get(), nullptr, nullptr, nullptr)),
             "not(NULL == 'B' == NULL)");
+}
+
+// A predicate's text and the tree of nodes the grammar's rules stand for (before the merge).
+struct Predicate {
+  std::string text;
+  Ref<Expression> tree;
+};
+
+class PredicateSource {
+public:
+  explicit PredicateSource(unsigned seed) : rng_(seed) {}
+
+  Predicate make(int depth)
+  {
+    switch (depth > 0 ? below(5) : below(2)) {
+    case 0: {
+      std::string key = below(2) ? "x" : "y";
+      return {"@Name=\"" + key + "\"", take(equal_op_new(key.c_str(), nullptr, nullptr))};
+    }
+    case 1: {
+      std::string value = below(2) ? "1" : "2";
+      return {"@Value=\"" + value + "\"", take(equal_op_new(nullptr, value.c_str(), nullptr))};
+    }
+    case 2:
+    case 3: {
+      // Parentheses keep the tree as generated and make no node.
+      Predicate left = make(depth - 1), right = make(depth - 1);
+      const bool is_and = depth % 2 == 0 ? below(3) != 0 : below(3) == 0;
+      Expression *node = is_and
+                             ? and_op_new_take(left.tree.release(), right.tree.release(), nullptr)
+                             : or_op_new_take(left.tree.release(), right.tree.release(), nullptr);
+      return {"(" + left.text + (is_and ? ") and (" : ") or (") + right.text + ")", take(node)};
+    }
+    default: {
+      Predicate operand = make(depth - 1);
+      return {"not(" + operand.text + ")", take(not_op_new_take(operand.tree.release()))};
+    }
+    }
+  }
+
+private:
+  int below(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  std::mt19937 rng_;
+};
+
+// The parse merges its records of a predicate as the reference merges the nodes they stand for,
+// also where predicates nest as deep as the bound allows.
+TEST_F(ItemTestMerge, ParseAgreesWithTheReference)
+{
+  PredicateSource source(1313);
+  for (int n = 0; n < 3000; ++n) {
+    Predicate predicate = source.make(1 + n % 6);
+    const std::string text = "boolean(//SimpleItem[" + predicate.text + "])";
+    char *message = nullptr;
+    const std::string parsed = printed(wse_content_filter_parse(text.c_str(), &message));
+    ASSERT_EQ(message, nullptr) << message;
+    ASSERT_EQ(parsed, printed(wse_test::literal_item_test_merge(predicate.tree.get(), nullptr,
+                                                                nullptr, nullptr)))
+        << text;
+  }
+
+  // A chain of conjunctions under negations, as deep as the bound: the reference recurses on
+  // this thread's large stack.
+  Predicate deep = {"@Name=\"x\"", take(equal_op_new("x", nullptr, nullptr))};
+  for (int level = 1; level < 999; ++level) {
+    Expression *value = equal_op_new(nullptr, std::to_string(level).c_str(), nullptr);
+    deep.text = level % 2 ? "not(" + deep.text + ")"
+                          : "(" + deep.text + ") and @Value=\"" + std::to_string(level) + "\"";
+    deep.tree = take(level % 2 ? not_op_new_take(deep.tree.release())
+                               : and_op_new_take(deep.tree.release(), value, nullptr));
+    if (level % 2)
+      g_object_unref(value);
+  }
+  char *message = nullptr;
+  EXPECT_EQ(printed(wse_content_filter_parse(("boolean(//SimpleItem[" + deep.text + "])").c_str(),
+                                             &message)),
+            printed(wse_test::literal_item_test_merge(deep.tree.get(), nullptr, nullptr, nullptr)));
+  EXPECT_EQ(message, nullptr);
 }
 
 } // namespace

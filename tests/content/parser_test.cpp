@@ -213,7 +213,8 @@ TEST_F(ParseLeakCheck, ExhaustedStacksReleaseEverything)
   g_free(message);
 }
 
-// Item tests nested in "or (" k times: the tree is k + 2 deep (an item test is 2).
+// Item tests nested in "or (" k times: the tree is k + 1 deep (an item test of one comparison
+// is 1).
 std::string nested_disjunctions(int k)
 {
   std::string text;
@@ -222,9 +223,9 @@ std::string nested_disjunctions(int k)
   return text + item("@Name=\"last\"") + std::string(k, ')');
 }
 
-TEST_F(ParseLeakCheck, DeepNestingBelowTheLimitParses)
+TEST_F(ParseLeakCheck, DeepNestingAtTheLimitParses)
 {
-  const int depth = WSE_MAX_FILTER_DEPTH - 2;
+  const int depth = WSE_MAX_FILTER_DEPTH - 1;
   char *message = nullptr;
   const std::string tree =
       printed(wse_content_filter_parse(nested_disjunctions(depth).c_str(), &message));
@@ -249,8 +250,7 @@ TEST_F(ParseLeakCheck, DeeperTreesAreTooComplex)
     nots += "not(";
   nots += item("@Name=\"A\"") + std::string(WSE_MAX_FILTER_DEPTH, ')');
 
-  for (const std::string &text :
-       {nested_disjunctions(WSE_MAX_FILTER_DEPTH - 1), chain_of_ands, nots}) {
+  for (const std::string &text : {nested_disjunctions(WSE_MAX_FILTER_DEPTH), chain_of_ands, nots}) {
     char *message = nullptr;
     gboolean too_deep = FALSE;
     EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");

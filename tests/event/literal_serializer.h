@@ -1,6 +1,9 @@
 // The property event serializer written out the plain way: one list, walked from the newest
 // copy, the topic-key pattern compiled for every copy examined. It is the reference that the
-// indexed serializer must agree with, and the baseline of its benchmark.
+// indexed serializer must agree with, and the baseline of its benchmark. An item is compared
+// with the stored copy's item of the same key; where a key repeats, with the copy's item of
+// that key that comes in the same place among the items of that key (for distinct keys, the
+// one item of the key), so that an event always matches its own copy.
 #ifndef WSE_TESTS_EVENT_LITERAL_SERIALIZER_H
 #define WSE_TESTS_EVENT_LITERAL_SERIALIZER_H
 
@@ -28,6 +31,15 @@ struct LiteralSerializer {
     properties = nullptr;
   }
 
+  // The index of the n-th item (from 0) of key in event, or -1.
+  static int nth_index(Event *event, const char *key, int n)
+  {
+    for (int j = 0; j < event_get_key_count(event); ++j)
+      if (g_strcmp0(event_get_key_at(event, j), key) == 0 && n-- == 0)
+        return j;
+    return -1;
+  }
+
   static bool matches(Event *event, Event *stored)
   {
     GError *error = nullptr;
@@ -44,7 +56,10 @@ struct LiteralSerializer {
     } else {
       for (int i = 0; i < count; ++i) {
         const char *key = event_get_key_at(event, i);
-        int j = event_get_index(stored, key);
+        int earlier = 0;
+        for (int e = 0; e < i; ++e)
+          earlier += g_strcmp0(event_get_key_at(event, e), key) == 0;
+        int j = nth_index(stored, key, earlier);
         if (j == -1 ||
             g_strcmp0(event_get_name_space_at(event, i), event_get_name_space_at(stored, j)) != 0) {
           result = false;
@@ -59,7 +74,8 @@ struct LiteralSerializer {
           result = false;
           break;
         }
-        if ((key_tag || source || g_regex_match(pattern, key, GRegexMatchFlags(0), nullptr)) &&
+        if ((key_tag || source ||
+             (key != nullptr && g_regex_match(pattern, key, GRegexMatchFlags(0), nullptr))) &&
             g_strcmp0(event_get_value_at(event, i), event_get_value_at(stored, j)) != 0) {
           result = false;
           break;

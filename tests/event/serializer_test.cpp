@@ -114,15 +114,19 @@ const SequenceCase kSequences[] = {
     {"changed_copy_carries_the_new_id",
      {handle("p !9 key=1#k state=on#d", 0, {0}), handle("p !10 key=1#k state=off#d", 1, {1}),
       remove("- !9", {1}), remove("- !10", {})}},
-    // With a repeated key the rule looks up the first item of each key in the stored copy, so
-    // it is not symmetric: [x x] belongs to [x y], but [x y] not to [x x]; and the newest copy
-    // that fits wins.
-    {"repeated_key_matches_its_first_item",
-     {handle("p x=1 y=2", 0, {0}), handle("p x=1 x=1", 1, {1}), handle("p x=1 y=2", 0, {2, 1}),
-      handle("pd x=5 x=6", 2, {1})}},
+    // With a repeated key the n-th item of the key is compared with the n-th of the stored
+    // copy: an event repeating a stored state is nothing new, and [x x] is another instance
+    // than [x y], in both directions.
+    {"repeated_key_repeats_its_own_state",
+     {handle("p x=1 y=2", 0, {0}), handle("p x=1 x=1", 0, {1, 0}), handle("p x=1 y=2", 3, {1, 0}),
+      handle("p x=1 x=1", 3, {1, 0}), handle("pd x=5 x=6", 2, {0})}},
+    {"repeated_key_with_other_tags_repeats_its_own_state",
+     {handle("p k=1#k k=1#d s=on#d", 0, {0}), handle("p k=1#k k=1#d s=on#d", 3, {0}),
+      handle("p k=1#d k=1#k s=on#d", 0, {2, 0}), handle("p k=1#k k=1#d s=off#d", 1, {3, 2})}},
     {"repeated_key_item_values_compared",
      {handle("p k=1#k n=2", 0, {0}), handle("p k=1#k k=2#k", 0, {1, 0}),
-      handle("p k=1#k k=1#k", 1, {2, 0})}},
+      handle("p k=1#k k=1#k", 0, {2, 1, 0}), handle("p k=2#k k=1#k", 0, {3, 2, 1, 0}),
+      handle("p k=1#k k=2#k", 3, {3, 2, 1, 0})}},
 };
 
 // Runs the steps through one kind of serializer; Serializer wraps handle/remove/reset/list.

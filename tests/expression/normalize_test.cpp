@@ -153,6 +153,34 @@ TEST_F(NormalFormSharing, AbsentArguments)
   EXPECT_EQ(expression_to_dnf(bare.get()), nullptr);
 }
 
+// Negation follows the nesting of the connectives without recursing: a chain deeper than a
+// recursive walk could go on this thread's stack comes back alternated, its test complemented.
+TEST_F(NormalFormSharing, NegationOfDeepChains)
+{
+  constexpr int kDepth = 200000;
+  Node chain = Node::take(equal_op_new("k", "v", nullptr));
+  for (int level = 0; level < kDepth; ++level) {
+    Expression *other = equal_op_new("o", nullptr, nullptr);
+    chain = Node::take(level % 2 ? or_op_new_take(chain.release(), other, nullptr)
+                                 : and_op_new_take(other, chain.release(), nullptr));
+  }
+  Node negated = Node::take(expression_negate(chain.get()));
+  Expression *node = negated.get();
+  for (int level = kDepth - 1; level >= 0; --level) {
+    // An OrOp in place of an AndOp and back, with the children in the same order.
+    ASSERT_TRUE(level % 2 ? IS_AND_OP(node) : IS_OR_OP(node)) << level;
+    GSList *children = level % 2 ? and_op_get_children(node) : or_op_get_children(node);
+    ASSERT_EQ(g_slist_length(children), 2u);
+    Expression *other =
+        static_cast<Expression *>(level % 2 ? children->next->data : children->data);
+    ASSERT_TRUE(IS_NOT_EQUAL_OP(other));
+    node = static_cast<Expression *>(level % 2 ? children->data : children->next->data);
+  }
+  ASSERT_TRUE(IS_NOT_EQUAL_OP(node));
+  EXPECT_STREQ(not_equal_op_get_key(node), "k");
+  EXPECT_STREQ(not_equal_op_get_value(node), "v");
+}
+
 // Property: over random trees of three tests, the normal form holds for exactly the same
 // assignments as the tree, and has the promised shape.
 

@@ -1,7 +1,9 @@
 // Hostile filters on a small thread stack: whatever the shape, a conversion succeeds or fails
 // with an error, and never runs out of stack or memory.
 #include "filter/filter_support.h"
+#include "platform_cgi.h"
 #include "support/node_count.h"
+#include "util/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using wse_test::Subscription;
 
-// Daemon threads on devices often have stacks of 128 to 512 KiB.
-constexpr size_t kSmallStack = 512 * 1024;
+// Daemon threads on devices often have stacks of 128 KiB, musl's default. No walk recurses, so
+// the sanitizer builds need no more: every case here also passes on 32 KiB under
+// AddressSanitizer with UBSan and under ThreadSanitizer (16 KiB is too little under
+// AddressSanitizer).
+constexpr size_t kSmallStack = 128 * 1024;
 constexpr size_t kMiB = 1024 * 1024;
 
 void run_on_small_stack(const std::function<void()> &work)
@@ -105,6 +111,214 @@ Outcome convert_on_small_stack(const std::string &text)
 
 class DeepFilter : public wse_test::NodeLeakCheck {};
 
+// A way of nesting: the text of a content tree exactly depth levels deep, counting every node on
+// the longest path from the root to a comparison.
+struct Nesting {
+  const char *name;
+  std::string (*text)(int depth);
+};
+
+std::string repeat(const std::string &piece, int n)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += piece;
+  return text;
+}
+
+// One comparison: 1 deep.
+const std::string kComparison = "@Name=\"a\"";
+std::string simple(const std::string &predicate)
+{
+  return "boolean(//SimpleItem[" + predicate + "])";
+}
+
+// n comparisons, or n item tests, joined by keyword: a left-leaning chain n deep.
+std::string joined(int n, const std::string &keyword, std::string (*operand)(int))
+{
+  std::string text = operand(0);
+  for (int i = 1; i < n; ++i)
+    text += " " + keyword + " " + operand(i);
+  return text;
+}
+std::string value(int i)
+{
+  return "@Value=\"" + std::to_string(i) + "\"";
+}
+std::string negated_value(int i)
+{
+  return "not(" + value(i) + ")";
+}
+std::string item_of_value(int i)
+{
+  return simple(value(i));
+}
+
+const Nesting nestings[] = {
+    {"NotAroundItemTests",
+     [](int d) { return repeat("not(", d - 1) + simple(kComparison) + std::string(d - 1, ')'); }},
+    {"ParenthesesAroundNot",
+     [](int d) { return repeat("((not(", d - 1) + simple(kComparison) + repeat(")))", d - 1); }},
+    {"AndChainOfItemTests", [](int d) { return joined(d, "and", item_of_value); }},
+    {"OrChainOfItemTests", [](int d) { return joined(d, "or", item_of_value); }},
+    {"NestedOrOfItemTests",
+     [](int d) {
+       std::string text;
+       for (int i = 1; i < d; ++i)
+         text += item_of_value(i) + " or (";
+       return text + item_of_value(0) + std::string(d - 1, ')');
+     }},
+    {"NotInThePredicate",
+     [](int d) { return simple(repeat("not(", d - 1) + kComparison + std::string(d - 1, ')')); }},
+    {"ParenthesesInThePredicate",
+     [](int d) { return simple(repeat("((not(", d - 1) + kComparison + repeat(")))", d - 1)); }},
+    {"OrChainInThePredicate", [](int d) { return simple(joined(d, "or", value)); }},
+    // d - 1 negated comparisons under d - 2 conjunctions, and the not: d deep.
+    {"AndChainInThePredicate", [](int d) { return simple(joined(d - 1, "and", negated_value)); }},
+    {"NotInsideAndOutside",
+     [](int d) {
+       const int outside = d / 2, inside = d - 1 - outside;
+       return repeat("not(", outside) +
+              simple(repeat("not(", inside) + kComparison + std::string(inside, ')')) +
+              std::string(outside, ')');
+     }},
+    // An element item counts its predicate as a simple item does; the or keeps the filter from
+    // matching nothing.
+    {"ElementItemPredicate",
+     [](int d) {
+       return simple(kComparison) + " or boolean(//ElementItem[" + repeat("not(", d - 2) +
+              kComparison + std::string(d - 2, ')') + "])";
+     }},
+};
+
+class DepthBound : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Nesting> {};
+
+// A tree of exactly the bound converts, on a small stack; one level more fails with code 5.
+TEST_P(DepthBound, ExactInEveryWayOfNesting)
+{
+  const Nesting &nesting = GetParam();
+  Outcome at = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH));
+  EXPECT_TRUE(at.ok) << at.code << ": " << at.message;
+  Outcome past = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH + 1));
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.code, WSE_ERROR_TOO_COMPLEX) << past.message;
+  EXPECT_EQ(past.message, "specified filter is too complex");
+}
+
+// The calls of the subscription read back from a filter's URL parameters, made on a small stack.
+std::string read_back_on_small_stack(WseFilter *filter)
+{
+  std::string calls;
+  run_on_small_stack([&] {
+    char *params = nullptr;
+    GError *error = nullptr;
+    if (!wse_filter_to_url_params(filter, &params, &error)) {
+      calls = "error " + std::to_string(error->code) + ": " + error->message;
+      g_error_free(error);
+      return;
+    }
+    const std::string text = params;
+    g_free(params);
+    const std::size_t content = text.find("eventcontent=");
+    std::string topic_value, content_value;
+    if (text.rfind("eventtopic=", 0) == 0)
+      topic_value = text.substr(11, content == std::string::npos ? content : content - 12);
+    if (content != std::string::npos)
+      content_value = text.substr(content + 13);
+    SubscribeExpression *made = nullptr;
+    if (!wse_url_params_to_subscription(
+            text.rfind("eventtopic=", 0) == 0 ? topic_value.c_str() : nullptr,
+            content != std::string::npos ? content_value.c_str() : nullptr, &made, &error)) {
+      calls = "error " + std::to_string(error->code) + ": " + error->message;
+      g_error_free(error);
+      return;
+    }
+    Subscription owned(made);
+    calls = wse_test::calls(made);
+  });
+  return calls;
+}
+
+std::string calls_on_small_stack(WseFilter *filter)
+{
+  std::string calls;
+  run_on_small_stack([&] { calls = wse_test::convert(filter); });
+  return calls;
+}
+
+// Each entry may be as deep as the bound allows, and there may be many: what converts reads
+// back from its URL parameters as the same subscription, although the joined content text is
+// deeper than one entry may be.
+TEST_F(DeepFilter, UrlParametersReadBackAtTheBounds)
+{
+  const std::string deepest = nestings[0].text(WSE_MAX_FILTER_DEPTH);
+  struct Case {
+    const char *name;
+    std::vector<std::string> contents;
+  };
+  std::vector<Case> cases = {
+      {"one entry at the bound", {deepest}},
+      {"two entries at the bound", {deepest, nestings[5].text(WSE_MAX_FILTER_DEPTH)}},
+      {"entries at the bound around shallow ones",
+       {nestings[3].text(WSE_MAX_FILTER_DEPTH), item(1), deepest, item(2)}},
+      {"1000 simple entries", {}},
+      {"2000 simple entries", {}},
+  };
+  for (int i = 0; i < 1000; ++i)
+    cases[3].contents.push_back(item(i));
+  for (int i = 0; i < 2000; ++i)
+    cases[4].contents.push_back(item(i));
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                    "tns1:Device/Trigger|tns1:Device/IO//.");
+    for (const std::string &text : c.contents)
+      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
+    const std::string expected = calls_on_small_stack(filter);
+    ASSERT_EQ(expected.rfind("error", 0), std::string::npos) << expected;
+    EXPECT_EQ(read_back_on_small_stack(filter), expected);
+  }
+}
+
+// Splitting the joined text changes nothing else: past its top chain of "and" it is bounded as
+// any text, and a text with trailing tokens fails as before.
+TEST_F(DeepFilter, UrlContentPastTheBoundOutsideItsTopChainFails)
+{
+  std::string joined;
+  for (int i = 0; i < 2; ++i)
+    joined += (i > 0 ? " and (" : "(") + nestings[0].text(WSE_MAX_FILTER_DEPTH) + ")";
+  struct {
+    std::string text;
+    int code;
+  } const cases[] = {
+      {joined + " or " + item(0), WSE_ERROR_TOO_COMPLEX},
+      {"(" + joined + ") and " + item(0), WSE_ERROR_TOO_COMPLEX},
+      {"not(" + joined + ")", WSE_ERROR_TOO_COMPLEX},
+      {joined + ")", WSE_ERROR_CONTENT_PARSE},
+      {joined + " " + item(0), WSE_ERROR_CONTENT_PARSE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.substr(c.text.size() - 60));
+    wse::GCharPtr encoded(CGI_encode(c.text.c_str()));
+    GError *error = nullptr;
+    run_on_small_stack([&] {
+      EXPECT_FALSE(wse_url_params_to_subscription(nullptr, encoded.get(), nullptr, &error));
+    });
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, c.code) << error->message;
+    g_error_free(error);
+  }
+  // The joined text itself is too deep for one entry.
+  EXPECT_EQ(convert_on_small_stack(joined).code, WSE_ERROR_TOO_COMPLEX);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepFilter, DepthBound, testing::ValuesIn(nestings),
+                         [](const testing::TestParamInfo<Nesting> &info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(DeepFilter, OrdinaryDepthsConvert)
 {
   const std::string texts[] = {
@@ -154,6 +368,29 @@ TEST_F(DeepFilter, MegabyteTextsFailWithAnError)
     Outcome outcome = convert_on_small_stack(c.text);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.code, c.code) << outcome.message;
+  }
+}
+
+// Topics nest nothing: long paths and many alternatives up to the size bounds.
+TEST_F(DeepFilter, LongTopicsConvert)
+{
+  std::string path = "tns1:a";
+  for (int i = 1; i < WSE_MAX_TESTS - 1; ++i)
+    path += "/a";
+  std::string alternatives = "tns1:a0";
+  for (int i = 1; i < WSE_MAX_DISJUNCTS; ++i)
+    alternatives += "|tns1:a" + std::to_string(i);
+  for (const std::string &text : {path, alternatives}) {
+    bool ok = false;
+    run_on_small_stack([&] {
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                      text.c_str());
+      SubscribeExpression *made = nullptr;
+      ok = wse_filter_to_subscription(filter, &made, nullptr);
+      Subscription owned(made);
+    });
+    EXPECT_TRUE(ok) << text.substr(0, 40);
   }
 }
 

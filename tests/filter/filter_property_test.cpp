@@ -151,6 +151,17 @@ public:
         g_free(encoded);
       }
     }
+    // Now and then entries at the depth bound, which the URL form joins into a deeper text:
+    // an item test under an odd or even number of not( ), 1000 levels in all.
+    for (int n = chance(10) ? 1 + below(3) : 0; n > 0; --n) {
+      std::string text = std::string("boolean(//SimpleItem[") +
+                         (chance(50) ? "@Name=\"x\"" : "@Value=\"1\"") + "])";
+      const int nots = WSE_MAX_FILTER_DEPTH - 1 - below(2);
+      for (int i = 0; i < nots; ++i)
+        text = "not(" + text + ")";
+      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
+      description += " content " + std::to_string(nots) + " not( around an item test;";
+    }
     return description;
   }
 

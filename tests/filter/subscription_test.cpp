@@ -241,4 +241,42 @@ TEST_F(FilterConversion, NormalFormIsBounded)
             "add_key(b); add_key(b)");
 }
 
+// A topic text whose own tree is past a bound is refused without building the tree, after the
+// errors of every other entry, as the size check of the whole conjunction would be.
+TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
+{
+  std::string paths = "tns1:a0";
+  for (int i = 1; i <= WSE_MAX_DISJUNCTS; ++i)
+    paths += "|tns1:a" + std::to_string(i);
+  std::string levels = "tns1:a";
+  for (int i = 1; i < WSE_MAX_TESTS; ++i)
+    levels += "/a";
+  const std::string too_complex = "error 5: specified filter is too complex";
+  for (const std::string &text : {paths, levels}) {
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, text.c_str());
+    EXPECT_EQ(convert(filter), too_complex);
+    auto *entry = static_cast<WseTopicFilter *>(filter->topic_filters->data);
+    EXPECT_EQ(entry->compiled, nullptr);
+    // The URL form does not normalize: it writes the entry.
+    char *params = nullptr;
+    EXPECT_TRUE(wse_filter_to_url_params(filter, &params, nullptr));
+    g_free(params);
+
+    // Errors of the other entries come first; a text that does not parse is a parse error.
+    g_autoptr(WseFilter) other = wse_filter_new();
+    wse_filter_add_topic_expression(other, "tns1", nullptr, concrete_set, text.c_str());
+    wse_filter_add_topic_expression(other, "tns1", nullptr, "urn:unknown", "tns1:A");
+    EXPECT_EQ(convert(other), "error 0: topic expression dialect 'urn:unknown' not supported");
+    g_autoptr(WseFilter) bad = wse_filter_new();
+    wse_filter_add_topic_expression(bad, "tns1", nullptr, concrete_set, (text + "/").c_str());
+    EXPECT_EQ(convert(bad).rfind("error 2: ", 0), 0u);
+  }
+  // One path fewer, or one level fewer, converts.
+  g_autoptr(WseFilter) fits = wse_filter_new();
+  wse_filter_add_topic_expression(fits, "tns1", nullptr, concrete_set,
+                                  paths.substr(0, paths.rfind('|')).c_str());
+  EXPECT_TRUE(wse_filter_to_subscription(fits, nullptr, nullptr));
+}
+
 } // namespace

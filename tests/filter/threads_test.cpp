@@ -117,4 +117,38 @@ TEST_F(Threads, UrlParametersConvertAtOnce)
   EXPECT_EQ(failures.load(), 0);
 }
 
+// The error domain is made on first use: threads that meet their first error together must
+// not race on it. Nothing in this test names the domain before the threads do.
+TEST_F(Threads, FirstErrorsOnManyThreadsAtOnce)
+{
+  constexpr int kMany = 16;
+  std::atomic<int> waiting{kMany};
+  std::vector<GQuark> domains(kMany, 0);
+  std::vector<int> codes(kMany, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kMany; ++t) {
+    threads.emplace_back([&, t] {
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, "urn:unknown", "tns1:A");
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0)
+        std::this_thread::yield();
+      GError *error = nullptr;
+      if (!wse_filter_to_subscription(filter, nullptr, &error)) {
+        domains[t] = error->domain;
+        codes[t] = error->code;
+        g_error_free(error);
+      }
+    });
+  }
+  for (auto &thread : threads)
+    thread.join();
+  const GQuark expected = g_quark_from_static_string("ws-event-error-quark");
+  for (int t = 0; t < kMany; ++t) {
+    EXPECT_EQ(domains[t], expected) << "thread " << t;
+    EXPECT_EQ(codes[t], WSE_ERROR_TOPIC_DIALECT) << "thread " << t;
+  }
+  EXPECT_EQ(WSE_ERROR, expected);
+}
+
 } // namespace
