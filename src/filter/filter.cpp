@@ -96,12 +96,12 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
   return g_strndup(out.data(), out.size());
 }
 
-WseFilter *wse_filter_new(void)
+WseFilter *wse_filter_new(void) noexcept
 {
   return g_new0(WseFilter, 1);
 }
 
-void wse_filter_free(WseFilter *filter)
+void wse_filter_free(WseFilter *filter) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_slist_free_full(filter->topic_filters, [](gpointer entry) {
@@ -115,7 +115,7 @@ void wse_filter_free(WseFilter *filter)
 
 void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
                                      const char *vimo_prefix, const char *dialect,
-                                     const char *expression)
+                                     const char *expression) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
@@ -132,7 +132,8 @@ void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
   append(&filter->content_filters, &filter->content_last, entry);
 }
 
-void wse_filter_add_message_content(WseFilter *filter, const char *dialect, const char *text)
+void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
+                                    const char *text) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);

@@ -130,11 +130,8 @@ bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
     auto *entry = static_cast<Entry *>(l->data);
     if (skip(entry, too_complex))
       continue;
-    GError *own = nullptr;
-    if (!compile(entry, &own)) {
-      g_propagate_error(error, own);
+    if (!compile(entry, error))
       return false;
-    }
     trees.push_back(entry->*compiled);
   }
   return true;
@@ -143,7 +140,7 @@ bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
 } // namespace
 
 gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
-                                    GError **error)
+                                    GError **error) noexcept
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
