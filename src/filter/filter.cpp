@@ -2,6 +2,7 @@
 
 #include "content/content_filter.h"
 #include "topic/topic_filter.h"
+#include "wse_config.h"
 
 #include <cstring>
 #include <string>
@@ -38,9 +39,9 @@ void normalize_segment(std::string &out, std::string_view segment, bool last,
   if (colon != std::string_view::npos && colon > 0) {
     std::string_view prefix = segment.substr(0, colon);
     if (equals(prefix, onvif_prefix))
-      out += "onvif";
+      out += WSE_NAME_SPACE_ONVIF;
     else if (equals(prefix, vimo_prefix))
-      out += "vimo";
+      out += WSE_NAME_SPACE_VIMO;
     else
       out += prefix;
     out += ':';
@@ -121,9 +122,9 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   g_return_if_fail(expression != nullptr);
   std::string normalized;
   normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
-  WseTopicFilter *entry =
-      wse_topic_filter_new(onvif_prefix != nullptr ? "onvif" : nullptr,
-                           vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized.c_str());
+  WseTopicFilter *entry = wse_topic_filter_new(
+      onvif_prefix != nullptr ? WSE_NAME_SPACE_ONVIF : nullptr,
+      vimo_prefix != nullptr ? WSE_NAME_SPACE_VIMO : nullptr, dialect, normalized.c_str());
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 

@@ -18,7 +18,9 @@ struct NameSpacePrefix {
   const char *word;
   const char *prefix;
 };
-constexpr NameSpacePrefix name_space_prefixes[] = {{"onvif", "tns1"}, {"vimo", "tnsvimo"}};
+constexpr NameSpacePrefix name_space_prefixes[] = {
+    {WSE_NAME_SPACE_ONVIF, WSE_PLATFORM_PREFIX_ONVIF},
+    {WSE_NAME_SPACE_VIMO, WSE_PLATFORM_PREFIX_VIMO}};
 
 void set_name_space(SubscribeExpression *subscription, const char *key, const char *word)
 {
