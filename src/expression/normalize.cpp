@@ -88,32 +88,7 @@ private:
     ExpressionDnfSize sum;
   };
 
-  // Frames of the walk, with room for ordinary trees inside.
-  class Stack {
-  public:
-    bool empty() const { return size_ == 0; }
-    Frame &back() { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
-    void pop_back()
-    {
-      if (size_ > kInline)
-        more_.pop_back();
-      --size_;
-    }
-    void push_back(const Frame &frame)
-    {
-      if (size_ < kInline)
-        inline_[size_] = frame;
-      else
-        more_.push_back(frame);
-      ++size_;
-    }
-
-  private:
-    static constexpr std::size_t kInline = 32;
-    Frame inline_[kInline];
-    std::vector<Frame> more_;
-    std::size_t size_ = 0;
-  };
+  using Stack = std::vector<Frame>;
 
   // The size of a node without children, or false after pushing the frame of a node whose
   // children come first.
