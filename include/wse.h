@@ -11,6 +11,8 @@
  *   NULL where it is not allowed is a programming error, which g_return_if_fail() checks report
  *   as a critical warning.
  * - A filter or serializer is used by one thread at a time; different ones are independent.
+ * - Allocation failure ends the process, as it does in GLib. No C++ exception leaves the
+ *   library: one raised inside ends the process instead of unwinding into the caller.
  *
  * Filter text comes from remote clients and is treated as untrusted input: every malformed or
  * unsupported filter is reported as a GError.
@@ -30,6 +32,13 @@ G_BEGIN_DECLS
 #define WSE_API __attribute__((visibility("default")))
 #else
 #define WSE_API
+#endif
+
+/* To C++ the functions are what they are to C: none of them throws. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define WSE_NOEXCEPT noexcept
+#else
+#define WSE_NOEXCEPT
 #endif
 
 /**
@@ -177,7 +186,7 @@ typedef enum {
  *
  * Since: 0.1
  */
-WSE_API GQuark wse_error_quark(void);
+WSE_API GQuark wse_error_quark(void) WSE_NOEXCEPT;
 
 /**
  * WseFilter:
@@ -201,7 +210,7 @@ typedef struct _WseFilter WseFilter;
  *
  * Since: 0.1
  */
-WSE_API WseFilter *wse_filter_new(void);
+WSE_API WseFilter *wse_filter_new(void) WSE_NOEXCEPT;
 
 /**
  * wse_filter_free:
@@ -212,7 +221,7 @@ WSE_API WseFilter *wse_filter_new(void);
  *
  * Since: 0.1
  */
-WSE_API void wse_filter_free(WseFilter *filter);
+WSE_API void wse_filter_free(WseFilter *filter) WSE_NOEXCEPT;
 
 /**
  * wse_filter_add_topic_expression:
@@ -237,7 +246,7 @@ WSE_API void wse_filter_free(WseFilter *filter);
  */
 WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
                                              const char *vimo_prefix, const char *dialect,
-                                             const char *expression);
+                                             const char *expression) WSE_NOEXCEPT;
 
 /**
  * wse_filter_add_message_content:
@@ -256,7 +265,7 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
  * Since: 0.1
  */
 WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
-                                            const char *text);
+                                            const char *text) WSE_NOEXCEPT;
 
 /**
  * wse_filter_to_subscription:
@@ -285,7 +294,7 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * Since: 0.1
  */
 WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
-                                            GError **error);
+                                            GError **error) WSE_NOEXCEPT;
 
 /**
  * wse_filter_to_url_params:
@@ -310,7 +319,8 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  *
  * Since: 0.1
  */
-WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError **error);
+WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
+                                          GError **error) WSE_NOEXCEPT;
 
 /**
  * wse_url_params_to_subscription:
@@ -338,7 +348,8 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, 
  * Since: 0.1
  */
 WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
-                                                SubscribeExpression **subscription, GError **error);
+                                                SubscribeExpression **subscription,
+                                                GError **error) WSE_NOEXCEPT;
 
 /**
  * wse_event_get_topic:
@@ -353,7 +364,7 @@ WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const c
  *
  * Since: 0.1
  */
-WSE_API char *wse_event_get_topic(Event *event);
+WSE_API char *wse_event_get_topic(Event *event) WSE_NOEXCEPT;
 
 /**
  * wse_notification_get_topic:
@@ -367,7 +378,7 @@ WSE_API char *wse_event_get_topic(Event *event);
  *
  * Since: 0.1
  */
-WSE_API char *wse_notification_get_topic(Notification *notification);
+WSE_API char *wse_notification_get_topic(Notification *notification) WSE_NOEXCEPT;
 
 /**
  * wse_event_get_producer_reference:
@@ -385,7 +396,7 @@ WSE_API char *wse_notification_get_topic(Notification *notification);
  *
  * Since: 0.1
  */
-WSE_API char *wse_event_get_producer_reference(void);
+WSE_API char *wse_event_get_producer_reference(void) WSE_NOEXCEPT;
 
 /**
  * WsePropertyResult:
@@ -437,7 +448,7 @@ typedef struct _WseNotificationSerializer WseNotificationSerializer;
  *
  * Since: 0.1
  */
-WSE_API WseEventSerializer *wse_event_serializer_new(void);
+WSE_API WseEventSerializer *wse_event_serializer_new(void) WSE_NOEXCEPT;
 
 /**
  * wse_event_serializer_free:
@@ -447,7 +458,7 @@ WSE_API WseEventSerializer *wse_event_serializer_new(void);
  *
  * Since: 0.1
  */
-WSE_API void wse_event_serializer_free(WseEventSerializer *serializer);
+WSE_API void wse_event_serializer_free(WseEventSerializer *serializer) WSE_NOEXCEPT;
 
 /**
  * wse_event_serializer_reset_properties:
@@ -457,7 +468,7 @@ WSE_API void wse_event_serializer_free(WseEventSerializer *serializer);
  *
  * Since: 0.1
  */
-WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serializer);
+WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serializer) WSE_NOEXCEPT;
 
 /**
  * wse_event_serializer_handle_property:
@@ -479,7 +490,7 @@ WSE_API void wse_event_serializer_reset_properties(WseEventSerializer *serialize
  * Since: 0.1
  */
 WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *serializer,
-                                                               Event *event);
+                                                               Event *event) WSE_NOEXCEPT;
 
 /**
  * wse_event_serializer_remove_from_list:
@@ -491,7 +502,8 @@ WSE_API WsePropertyResult wse_event_serializer_handle_property(WseEventSerialize
  *
  * Since: 0.1
  */
-WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event);
+WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serializer,
+                                                   Event *event) WSE_NOEXCEPT;
 
 /**
  * wse_notification_serializer_new:
@@ -504,7 +516,7 @@ WSE_API void wse_event_serializer_remove_from_list(WseEventSerializer *serialize
  *
  * Since: 0.1
  */
-WSE_API WseNotificationSerializer *wse_notification_serializer_new(void);
+WSE_API WseNotificationSerializer *wse_notification_serializer_new(void) WSE_NOEXCEPT;
 
 /**
  * wse_notification_serializer_free:
@@ -514,7 +526,7 @@ WSE_API WseNotificationSerializer *wse_notification_serializer_new(void);
  *
  * Since: 0.1
  */
-WSE_API void wse_notification_serializer_free(WseNotificationSerializer *serializer);
+WSE_API void wse_notification_serializer_free(WseNotificationSerializer *serializer) WSE_NOEXCEPT;
 
 /**
  * wse_notification_serializer_reset_properties:
@@ -524,7 +536,8 @@ WSE_API void wse_notification_serializer_free(WseNotificationSerializer *seriali
  *
  * Since: 0.1
  */
-WSE_API void wse_notification_serializer_reset_properties(WseNotificationSerializer *serializer);
+WSE_API void
+wse_notification_serializer_reset_properties(WseNotificationSerializer *serializer) WSE_NOEXCEPT;
 
 /**
  * wse_notification_serializer_handle_property:
@@ -539,7 +552,7 @@ WSE_API void wse_notification_serializer_reset_properties(WseNotificationSeriali
  * Since: 0.1
  */
 WSE_API WsePropertyResult wse_notification_serializer_handle_property(
-    WseNotificationSerializer *serializer, Notification *notification);
+    WseNotificationSerializer *serializer, Notification *notification) WSE_NOEXCEPT;
 
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseFilter, wse_filter_free)
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseEventSerializer, wse_event_serializer_free)

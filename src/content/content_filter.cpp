@@ -73,11 +73,8 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *buil
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(builder != nullptr, FALSE);
-  GError *compile_error = nullptr;
-  if (!wse_content_filter_compile(entry, &compile_error)) {
-    g_propagate_error(error, compile_error);
+  if (!wse_content_filter_compile(entry, error))
     return FALSE;
-  }
   wse::GCharPtr encoded(CGI_encode(entry->text));
   g_string_append(builder, encoded.get());
   return TRUE;
@@ -88,11 +85,8 @@ gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression 
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(IS_AND_OP(conjunction), FALSE);
-  GError *compile_error = nullptr;
-  if (!wse_content_filter_compile(entry, &compile_error)) {
-    g_propagate_error(error, compile_error);
+  if (!wse_content_filter_compile(entry, error))
     return FALSE;
-  }
   and_op_add(conjunction, entry->compiled);
   return TRUE;
 }

@@ -127,7 +127,8 @@ WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
                                               WseContentPredicate predicate);
 /* Moves the finished tree to result. */
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree);
-/* Stores "around character N: message" unless a message is stored already. */
+/* Stores "around character N: message" as the parse's message, replacing any stored before;
+ * the parser has no error recovery, so it reports once. */
 void wse_content_parse_error(WseContentParseContext *context, const char *message);
 
 G_END_DECLS

@@ -19,20 +19,18 @@ struct _WseEventSerializer {
   // The identity of the event being decided; kept between calls for its capacity.
   std::string scratch;
 
-  // Stores a copy of event at the head; identity is the event's, or NULL without the pattern.
-  void store(Event *event, const std::string *identity)
+  // Stores a copy of event at the head; identity is the event's.
+  void store(Event *event, const std::string &identity)
   {
     properties = g_list_prepend(properties, event_copy(event));
     // emplace rather than operator[], whose piecewise construction would export a symbol.
     by_global_id.emplace(event_get_global_id(event), std::vector<GList *>())
         .first->second.push_back(properties);
-    if (identity == nullptr)
-      return;
-    auto found = by_identity.find(*identity);
+    auto found = by_identity.find(identity);
     if (found != by_identity.end())
       found->second = properties;
     else
-      by_identity.emplace(*identity, properties);
+      by_identity.emplace(identity, properties);
   }
 
   // Unlinks node, forgets it in both indexes and frees its copy. identity is the copy's when
@@ -43,11 +41,11 @@ struct _WseEventSerializer {
             bool keep_identity = false)
   {
     Event *copy = static_cast<Event *>(node->data);
-    if (identity == nullptr && pattern != nullptr) {
+    if (identity == nullptr) {
       wse::property_identity(copy, pattern, scratch);
       identity = &scratch;
     }
-    if (identity != nullptr && !keep_identity) {
+    if (!keep_identity) {
       auto found = by_identity.find(*identity);
       if (found != by_identity.end() && found->second == node)
         by_identity.erase(found);
@@ -63,13 +61,10 @@ struct _WseEventSerializer {
     event_free(copy);
   }
 
-  // The stored copy with the event's identity (NULL when the event has none); NULL when there
-  // is none.
-  GList *find(const std::string *identity) const
+  // The stored copy with the event's identity; NULL when there is none.
+  GList *find(const std::string &identity) const
   {
-    if (identity == nullptr)
-      return nullptr; // without the pattern no stored copy counts as matched
-    auto found = by_identity.find(*identity);
+    auto found = by_identity.find(identity);
     return found != by_identity.end() ? found->second : nullptr;
   }
 
@@ -91,25 +86,26 @@ GList *event_serializer_peek_properties(WseEventSerializer *serializer)
 
 } // namespace wse
 
-WseEventSerializer *wse_event_serializer_new(void)
+WseEventSerializer *wse_event_serializer_new(void) noexcept
 {
   return new WseEventSerializer();
 }
 
-void wse_event_serializer_free(WseEventSerializer *serializer)
+void wse_event_serializer_free(WseEventSerializer *serializer) noexcept
 {
   g_return_if_fail(serializer != nullptr);
   wse_event_serializer_reset_properties(serializer);
   delete serializer;
 }
 
-void wse_event_serializer_reset_properties(WseEventSerializer *serializer)
+void wse_event_serializer_reset_properties(WseEventSerializer *serializer) noexcept
 {
   g_return_if_fail(serializer != nullptr);
   serializer->clear();
 }
 
-WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *serializer, Event *event)
+WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *serializer,
+                                                       Event *event) noexcept
 {
   g_return_val_if_fail(serializer != nullptr, WSE_PROPERTY_IGNORE);
   g_return_val_if_fail(event != nullptr, WSE_PROPERTY_IGNORE);
@@ -122,39 +118,34 @@ WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *seria
   // The event's identity goes into the serializer's scratch string, which drop() may reuse
   // only where the identity is not needed any more.
   std::string identity = std::move(serializer->scratch);
-  const std::string *has_identity = nullptr;
-  if (pattern != nullptr) {
-    wse::property_identity(event, pattern, identity);
-    has_identity = &identity;
-  }
-  GList *node = serializer->find(has_identity);
+  wse::property_identity(event, pattern, identity);
+  GList *node = serializer->find(identity);
   bool deletes = event_has_tag(event, wse::kTagDelete) != 0;
   WsePropertyResult result;
   if (node == nullptr) {
     if (deletes) {
       result = WSE_PROPERTY_IGNORE;
     } else {
-      // Without the pattern nothing matches, and a copy of every event is stored.
-      serializer->store(event, has_identity);
+      serializer->store(event, identity);
       result = WSE_PROPERTY_INITIALIZED;
     }
   } else if (deletes) {
     // A node found by the event's identity has that identity.
-    serializer->drop(node, pattern, has_identity);
+    serializer->drop(node, pattern, &identity);
     result = WSE_PROPERTY_DELETED;
   } else if (inspectable_is_equal(event_get_inspectable(event),
                                   event_get_inspectable(static_cast<Event *>(node->data)))) {
     result = WSE_PROPERTY_IGNORE;
   } else {
-    serializer->drop(node, pattern, has_identity, has_identity != nullptr);
-    serializer->store(event, has_identity);
+    serializer->drop(node, pattern, &identity, true);
+    serializer->store(event, identity);
     result = WSE_PROPERTY_CHANGED;
   }
   serializer->scratch = std::move(identity);
   return result;
 }
 
-void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event)
+void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event *event) noexcept
 {
   g_return_if_fail(serializer != nullptr);
   g_return_if_fail(event != nullptr);

@@ -46,7 +46,7 @@ char *producer_reference_from_file(const char *path)
 
 } // namespace wse
 
-char *wse_event_get_producer_reference(void)
+char *wse_event_get_producer_reference(void) noexcept
 {
   return wse::producer_reference_from_file(WSE_UUID_FILE);
 }

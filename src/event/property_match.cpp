@@ -1,6 +1,6 @@
 #include "event/property_match.h"
 
-#include "util/gobject_ptr.h"
+#include "util/constant_regex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,13 +84,7 @@ namespace wse {
 const GRegex *topic_key_pattern()
 {
   // Shared read-only by every serializer and thread; it lives as long as the process.
-  static GRegex *const pattern = [] {
-    GError *error = nullptr;
-    GRegex *regex =
-        g_regex_new("^topic[0-9][0-9]?$", GRegexCompileFlags(0), GRegexMatchFlags(0), &error);
-    GErrorPtr owned(error);
-    return regex;
-  }();
+  static GRegex *const pattern = constant_regex_new("^topic[0-9][0-9]?$");
   return pattern;
 }
 

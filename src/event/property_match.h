@@ -16,7 +16,7 @@ inline constexpr char kTagSource[] = "onvif-source";
 // Event tag of a property event that deletes its instance.
 inline constexpr char kTagDelete[] = "onvif-delete";
 
-// The pattern of topic level keys, compiled once for the process; NULL if it does not compile.
+// The pattern of topic level keys, compiled once for the process.
 const GRegex *topic_key_pattern();
 
 // Whether key matches the topic-key pattern (pattern must not be NULL).

@@ -100,13 +100,13 @@ const char *notification_name_space(void *object, const char *key)
 
 } // namespace
 
-char *wse_event_get_topic(Event *event)
+char *wse_event_get_topic(Event *event) noexcept
 {
   g_return_val_if_fail(event != nullptr, nullptr);
   return wse::build_topic({event_value, event_name_space, event});
 }
 
-char *wse_notification_get_topic(Notification *notification)
+char *wse_notification_get_topic(Notification *notification) noexcept
 {
   g_return_val_if_fail(notification != nullptr, nullptr);
   return wse::build_topic({notification_value, notification_name_space, notification});

@@ -1,16 +1,10 @@
 #include "expression/normalize.h"
 
 #include "expression/normal_form.h"
-#include "util/gobject_ptr.h"
 
-#include <algorithm>
 #include <vector>
 
-using wse::Ref;
-
 namespace {
-
-using Node = Ref<Expression>;
 
 Expression *ref(Expression *node)
 {
@@ -29,55 +23,6 @@ template <typename Pred> bool all_children(Expression *node, Pred pred)
       return false;
   return true;
 }
-
-// Calls visit for every child of self in order, descending into children of the same kind as
-// if they were spliced in where they stand. Iterative: chains of one connective are as deep as
-// the text they came from.
-template <typename Visit>
-void for_each_spliced(Expression *self, gboolean (*is_kind)(gconstpointer), Visit visit)
-{
-  std::vector<GSList *> pending = {children(self)};
-  while (!pending.empty()) {
-    GSList *&next = pending.back();
-    if (next == nullptr) {
-      pending.pop_back();
-      continue;
-    }
-    auto *child = static_cast<Expression *>(next->data);
-    next = next->next;
-    if (is_kind(child))
-      pending.push_back(children(child));
-    else
-      visit(child);
-  }
-}
-
-// Splices nested connectives of the same kind into one, depth first.
-Expression *flatten(Expression *self, gboolean (*is_kind)(gconstpointer))
-{
-  const bool is_and = IS_AND_OP(self);
-  Expression *result = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
-  for_each_spliced(self, is_kind, [&](Expression *child) {
-    if (is_and)
-      and_op_add(result, child);
-    else
-      or_op_add(result, child);
-  });
-  return result;
-}
-
-gboolean is_and_op(gconstpointer node)
-{
-  return IS_AND_OP(node);
-}
-gboolean is_or_op(gconstpointer node)
-{
-  return IS_OR_OP(node);
-}
-
-} // namespace
-
-namespace {
 
 // Sizes of a subtree's normal form and of its negation's, capped.
 struct PolarSize {
@@ -143,32 +88,7 @@ private:
     ExpressionDnfSize sum;
   };
 
-  // Frames of the walk, with room for ordinary trees inside.
-  class Stack {
-  public:
-    bool empty() const { return size_ == 0; }
-    Frame &back() { return size_ <= kInline ? inline_[size_ - 1] : more_.back(); }
-    void pop_back()
-    {
-      if (size_ > kInline)
-        more_.pop_back();
-      --size_;
-    }
-    void push_back(const Frame &frame)
-    {
-      if (size_ < kInline)
-        inline_[size_] = frame;
-      else
-        more_.push_back(frame);
-      ++size_;
-    }
-
-  private:
-    static constexpr std::size_t kInline = 32;
-    Frame inline_[kInline];
-    std::vector<Frame> more_;
-    std::size_t size_ = 0;
-  };
+  using Stack = std::vector<Frame>;
 
   // The size of a node without children, or false after pushing the frame of a node whose
   // children come first.
@@ -184,12 +104,12 @@ private:
       }
       if (kind == Kind::Not) {
         stack.push_back({Frame::Kind::Not, nullptr, {}, {}});
-        node = reinterpret_cast<NotOp *>(node)->child;
+        node = NOT_OP(node)->child;
         continue;
       }
       if (kind == Kind::And || kind == Kind::Or) {
-        GSList *first = reinterpret_cast<AndOp *>(node)->children; // OrOp: the same layout
         const bool is_and = kind == Kind::And;
+        GSList *first = is_and ? AND_OP(node)->children : OR_OP(node)->children;
         if (first == nullptr) {
           // No child: the product is one empty disjunct, the sum none.
           size = is_and ? PolarSize{{1, 0}, {0, 0}} : PolarSize{{0, 0}, {1, 0}};
@@ -321,52 +241,6 @@ Expression *expression_negate(Expression *self)
       IS_OR_OP(top.result) ? or_op_add_take(top.result, negated)
                            : and_op_add_take(top.result, negated);
   }
-}
-
-Expression *and_op_flatten(Expression *self)
-{
-  g_return_val_if_fail(IS_AND_OP(self), nullptr);
-  return flatten(self, is_and_op);
-}
-
-Expression *or_op_flatten(Expression *self)
-{
-  g_return_val_if_fail(IS_OR_OP(self), nullptr);
-  return flatten(self, is_or_op);
-}
-
-Expression *and_op_distribute(Expression *self)
-{
-  g_return_val_if_fail(IS_AND_OP(self), nullptr);
-  std::vector<Expression *> rest;
-  for (GSList *l = and_op_get_children(self); l != nullptr; l = l->next)
-    rest.push_back(static_cast<Expression *>(l->data));
-
-  auto found = std::find_if(rest.begin(), rest.end(), [](Expression *c) { return IS_OR_OP(c); });
-  if (found == rest.end())
-    return ref(self);
-  Expression *disjunction = *found;
-  rest.erase(found);
-  if (rest.empty())
-    return ref(disjunction);
-
-  // Only the first other conjunct is distributed here; later steps handle the rest.
-  Expression *first = rest.front();
-  rest.erase(rest.begin());
-  Expression *distributed = or_op_new(nullptr);
-  for (GSList *l = or_op_get_children(disjunction); l != nullptr; l = l->next) {
-    Node pair =
-        Node::take(and_op_new_take(ref(first), ref(static_cast<Expression *>(l->data)), nullptr));
-    or_op_add_take(distributed, and_op_flatten(pair.get()));
-  }
-  if (rest.empty())
-    return distributed;
-
-  Expression *result = and_op_new(nullptr);
-  for (Expression *c : rest)
-    and_op_add(result, c);
-  and_op_add_take(result, distributed);
-  return result;
 }
 
 Expression *or_op_to_dnf(Expression *self)

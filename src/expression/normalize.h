@@ -15,9 +15,6 @@ Expression *expression_normalize(Expression *self);
 
 Expression *expression_to_dnf(Expression *self);
 Expression *or_op_to_dnf(Expression *self);
-Expression *and_op_distribute(Expression *self);
-Expression *and_op_flatten(Expression *self);
-Expression *or_op_flatten(Expression *self);
 Expression *expression_negate(Expression *self);
 gboolean expression_is_literal(Expression *self);
 gboolean expression_is_conjunction(Expression *self);

@@ -2,6 +2,7 @@
 
 #include "content/content_filter.h"
 #include "topic/topic_filter.h"
+#include "wse_config.h"
 
 #include <cstring>
 #include <string>
@@ -38,9 +39,9 @@ void normalize_segment(std::string &out, std::string_view segment, bool last,
   if (colon != std::string_view::npos && colon > 0) {
     std::string_view prefix = segment.substr(0, colon);
     if (equals(prefix, onvif_prefix))
-      out += "onvif";
+      out += WSE_NAME_SPACE_ONVIF;
     else if (equals(prefix, vimo_prefix))
-      out += "vimo";
+      out += WSE_NAME_SPACE_VIMO;
     else
       out += prefix;
     out += ':';
@@ -96,12 +97,12 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
   return g_strndup(out.data(), out.size());
 }
 
-WseFilter *wse_filter_new(void)
+WseFilter *wse_filter_new(void) noexcept
 {
   return g_new0(WseFilter, 1);
 }
 
-void wse_filter_free(WseFilter *filter)
+void wse_filter_free(WseFilter *filter) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_slist_free_full(filter->topic_filters, [](gpointer entry) {
@@ -115,15 +116,15 @@ void wse_filter_free(WseFilter *filter)
 
 void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix,
                                      const char *vimo_prefix, const char *dialect,
-                                     const char *expression)
+                                     const char *expression) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
   std::string normalized;
   normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
-  WseTopicFilter *entry =
-      wse_topic_filter_new(onvif_prefix != nullptr ? "onvif" : nullptr,
-                           vimo_prefix != nullptr ? "vimo" : nullptr, dialect, normalized.c_str());
+  WseTopicFilter *entry = wse_topic_filter_new(
+      onvif_prefix != nullptr ? WSE_NAME_SPACE_ONVIF : nullptr,
+      vimo_prefix != nullptr ? WSE_NAME_SPACE_VIMO : nullptr, dialect, normalized.c_str());
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
@@ -132,7 +133,8 @@ void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
   append(&filter->content_filters, &filter->content_last, entry);
 }
 
-void wse_filter_add_message_content(WseFilter *filter, const char *dialect, const char *text)
+void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
+                                    const char *text) noexcept
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);

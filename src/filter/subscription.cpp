@@ -18,7 +18,9 @@ struct NameSpacePrefix {
   const char *word;
   const char *prefix;
 };
-constexpr NameSpacePrefix name_space_prefixes[] = {{"onvif", "tns1"}, {"vimo", "tnsvimo"}};
+constexpr NameSpacePrefix name_space_prefixes[] = {
+    {WSE_NAME_SPACE_ONVIF, WSE_PLATFORM_PREFIX_ONVIF},
+    {WSE_NAME_SPACE_VIMO, WSE_PLATFORM_PREFIX_VIMO}};
 
 void set_name_space(SubscribeExpression *subscription, const char *key, const char *word)
 {
@@ -130,11 +132,8 @@ bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
     auto *entry = static_cast<Entry *>(l->data);
     if (skip(entry, too_complex))
       continue;
-    GError *own = nullptr;
-    if (!compile(entry, &own)) {
-      g_propagate_error(error, own);
+    if (!compile(entry, error))
       return false;
-    }
     trees.push_back(entry->*compiled);
   }
   return true;
@@ -143,7 +142,7 @@ bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
 } // namespace
 
 gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
-                                    GError **error)
+                                    GError **error) noexcept
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);

@@ -26,11 +26,8 @@ bool write_entries(GSList *entries, gboolean (*to_url_params)(Entry *, GString *
       g_string_append(builder, separator);
     if (wrap)
       g_string_append(builder, "%28");
-    GError *own = nullptr;
-    if (!to_url_params(static_cast<Entry *>(l->data), builder, &own)) {
-      g_propagate_error(error, own);
+    if (!to_url_params(static_cast<Entry *>(l->data), builder, error))
       return false;
-    }
     if (wrap)
       g_string_append(builder, "%29");
   }
@@ -66,7 +63,7 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
 
 } // namespace
 
-gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError **error)
+gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError **error) noexcept
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(url_params != nullptr, FALSE);
@@ -96,12 +93,11 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
 }
 
 gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
-                                        SubscribeExpression **subscription, GError **error)
+                                        SubscribeExpression **subscription, GError **error) noexcept
 {
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
 
   g_autoptr(WseFilter) filter = wse_filter_new();
-  GError *own = nullptr;
   if (topic_value != nullptr && *topic_value != '\0') {
     // One entry per piece, compiled as it comes: the conversion would stop at the first entry
     // that fails, so the pieces after it need not exist (a value of commas alone would
@@ -112,15 +108,13 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
       const char *end = std::strchr(start, ',');
       piece.assign(start,
                    end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
-      wse_filter_add_topic_expression(filter, "onvif", "vimo", WSE_DIALECT_CONCRETE_SET,
-                                      piece.c_str());
+      wse_filter_add_topic_expression(filter, WSE_NAME_SPACE_ONVIF, WSE_NAME_SPACE_VIMO,
+                                      WSE_DIALECT_CONCRETE_SET, piece.c_str());
       auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
       // An entry too large for a subscription is refused by the conversion, after the others.
       if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&
-          !wse_topic_filter_compile(entry, &own)) {
-        g_propagate_error(error, own);
+          !wse_topic_filter_compile(entry, error))
         return FALSE;
-      }
       if (end == nullptr)
         break;
       start = end + 1;
@@ -128,9 +122,5 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
   }
   if (content_value != nullptr && !add_content(filter, content_value, error))
     return FALSE;
-  if (!wse_filter_to_subscription(filter, subscription, &own)) {
-    g_propagate_error(error, own);
-    return FALSE;
-  }
-  return TRUE;
+  return wse_filter_to_subscription(filter, subscription, error);
 }

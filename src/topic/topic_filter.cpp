@@ -16,18 +16,6 @@ bool is_dialect(const WseTopicFilter *entry, const char *uri)
   return entry->dialect != nullptr && std::strcmp(entry->dialect, uri) == 0;
 }
 
-// Compiles an entry that has no tree yet; both uses go through here.
-gboolean ensure_compiled(WseTopicFilter *entry, GError **error)
-{
-  if (entry->compiled != nullptr)
-    return TRUE;
-  GError *raw_error = nullptr;
-  if (wse_topic_filter_compile(entry, &raw_error))
-    return TRUE;
-  g_propagate_error(error, raw_error);
-  return FALSE;
-}
-
 const char *test_name_space(Expression *node)
 {
   if (IS_EQUAL_OP(node))
@@ -129,7 +117,7 @@ gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *con
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(IS_AND_OP(conjunction), FALSE);
-  if (!ensure_compiled(entry, error))
+  if (!wse_topic_filter_compile(entry, error))
     return FALSE;
   and_op_add(conjunction, entry->compiled);
   return TRUE;
@@ -139,7 +127,7 @@ gboolean wse_topic_filter_to_url_params(WseTopicFilter *entry, GString *builder,
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(builder != nullptr, FALSE);
-  if (!ensure_compiled(entry, error))
+  if (!wse_topic_filter_compile(entry, error))
     return FALSE;
   if (is_dialect(entry, WSE_DIALECT_CONCRETE_SET)) {
     for (GSList *path = or_op_get_children(entry->compiled); path != nullptr; path = path->next) {

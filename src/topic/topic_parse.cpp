@@ -1,5 +1,6 @@
 #include "topic/topic_parse.h"
 
+#include "util/constant_regex.h"
 #include "util/gobject_ptr.h"
 #include "util/topic_key.h"
 
@@ -19,13 +20,7 @@ constexpr char kRejectPattern[] =
 // several threads at once.
 GRegex *reject_regex()
 {
-  static GRegex *regex = nullptr;
-  if (g_once_init_enter(&regex)) {
-    GRegex *compiled = g_regex_new(kRejectPattern, static_cast<GRegexCompileFlags>(0),
-                                   static_cast<GRegexMatchFlags>(0), nullptr);
-    g_assert(compiled != nullptr);
-    g_once_init_leave(&regex, compiled);
-  }
+  static GRegex *const regex = wse::constant_regex_new(kRejectPattern);
   return regex;
 }
 

@@ -18,7 +18,7 @@ GQuark make_quark()
 
 // G_DEFINE_QUARK caches the quark in a plain static, which threads meeting their first error at
 // the same moment read and write at once; a function-local static is initialised once.
-GQuark wse_error_quark(void)
+GQuark wse_error_quark(void) noexcept
 {
   static const GQuark quark = make_quark();
   return quark;
