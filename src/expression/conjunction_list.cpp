@@ -5,7 +5,7 @@ namespace wse::normal_form {
 void ConjunctionList::append(Term *t)
 {
   if (t->kind == NodeShape::Or)
-    disjunctions_.push_back(front_ + slots_.size());
+    disjunctions_.push_back(slots_.size());
   slots_.push_back(t);
   ++counts_.length;
   counts_.count(t->kind, 1);
@@ -13,20 +13,16 @@ void ConjunctionList::append(Term *t)
 
 void ConjunctionList::drop_removed()
 {
-  while (!slots_.empty() && slots_.front() == nullptr) {
-    slots_.pop_front();
-    ++front_;
-  }
+  while (first_ < slots_.size() && slots_[first_] == nullptr)
+    ++first_;
 }
 
 Term *ConjunctionList::remove_first()
 {
   drop_removed();
-  Term *t = slots_.front();
-  slots_.pop_front();
-  ++front_;
+  Term *t = slots_[first_++];
   if (t->kind == NodeShape::Or)
-    disjunctions_.pop_front();
+    ++first_disjunction_;
   --counts_.length;
   counts_.count(t->kind, -1);
   return t;
@@ -34,8 +30,7 @@ Term *ConjunctionList::remove_first()
 
 Term *ConjunctionList::remove_first_disjunction()
 {
-  Term *&slot = slots_[disjunctions_.front() - front_];
-  disjunctions_.pop_front();
+  Term *&slot = slots_[disjunctions_[first_disjunction_++]];
   Term *t = slot;
   slot = nullptr;
   drop_removed();
@@ -47,17 +42,15 @@ Term *ConjunctionList::remove_first_disjunction()
 void ConjunctionList::clear()
 {
   slots_.clear();
+  first_ = 0;
   disjunctions_.clear();
-  front_ = 0;
+  first_disjunction_ = 0;
   counts_ = Seq();
 }
 
-std::vector<Term *> ConjunctionList::terms() const
+void ConjunctionList::terms(Term **out) const
 {
-  std::vector<Term *> out;
-  out.reserve(counts_.length);
-  for_each([&out](Term *t) { out.push_back(t); });
-  return out;
+  for_each([&out](Term *t) { *out++ = t; });
 }
 
 } // namespace wse::normal_form

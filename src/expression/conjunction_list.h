@@ -5,16 +5,17 @@
 
 #include "expression/terms.h"
 
-#include <deque>
+#include <vector>
 
 namespace wse::normal_form {
 
 class ConjunctionList {
 public:
   ConjunctionList() = default;
-  explicit ConjunctionList(Seq *terms)
+  ConjunctionList(Seq *terms, Cursor &walk)
   {
-    for (Cursor c(terms); Term *t = c.next();)
+    walk.reset(terms);
+    while (Term *t = walk.next())
       append(t);
   }
 
@@ -30,20 +31,24 @@ public:
 
   template <typename F> void for_each(F f) const
   {
-    for (Term *t : slots_)
-      if (t != nullptr)
-        f(t);
+    for (std::size_t i = first_; i < slots_.size(); ++i)
+      if (slots_[i] != nullptr)
+        f(slots_[i]);
   }
-  std::vector<Term *> terms() const;
+  // Writes the terms in order, counts().length of them.
+  void terms(Term **out) const;
 
 private:
   void drop_removed();
 
-  // Removed terms leave a null slot until they reach the front: the list is a queue, new terms
-  // go to the back, and only the first disjunction leaves from the middle.
-  std::deque<Term *> slots_;
-  std::size_t front_ = 0;                // the position of slots_.front() since the list began
-  std::deque<std::size_t> disjunctions_; // their positions, in order
+  // Removed terms leave a null slot, and the front moves on: the list is a queue, new terms go
+  // to the back, and only the first disjunction leaves from the middle. Vectors and not
+  // deques: a list lives for one step of most conjunctions, and a deque allocates a block as
+  // soon as it is made, a vector only when it holds something.
+  std::vector<Term *> slots_;
+  std::size_t first_ = 0;                 // slots_[first_] is the front
+  std::vector<std::size_t> disjunctions_; // their slots, in order
+  std::size_t first_disjunction_ = 0;
   Seq counts_;
 };
 

@@ -27,10 +27,11 @@ public:
 
 private:
   enum class Reading { False, True, Tests };
-  static Reading read(const Disjunct &d);
+  Reading read(const Disjunct &d);
 
   Terms terms_;
   Rewriting rewriting_;
+  Cursor walk_;
 };
 
 Expression *Run::dnf_tree()
@@ -47,7 +48,8 @@ Expression *Run::dnf_tree()
       or_op_add(result, terms_.node_of(d.term));
     } else {
       Expression *conjunction = and_op_new(nullptr);
-      for (Cursor c(d.literals); Term *t = c.next();)
+      walk_.reset(d.literals);
+      while (Term *t = walk_.next())
         and_op_add(conjunction, terms_.node_of(t));
       or_op_add_take(result, conjunction);
     }
@@ -60,7 +62,8 @@ Expression *Run::dnf_tree()
 Run::Reading Run::read(const Disjunct &d)
 {
   bool has_test = false;
-  for (Cursor c(d.literals); Term *t = c.next();) {
+  walk_.reset(d.literals);
+  while (Term *t = walk_.next()) {
     if (t->constant == Constant::False)
       return Reading::False;
     if (t->constant != Constant::True)
@@ -85,7 +88,8 @@ NormalKind Run::normalized(NormalFormVisitor *visitor)
       if (read(d) != Reading::Tests)
         continue;
       visitor->begin_alternative();
-      for (Cursor c(d.literals); Term *t = c.next();)
+      walk_.reset(d.literals);
+      while (Term *t = walk_.next())
         if (t->constant != Constant::True)
           visitor->test({t->node, t->source == Source::Negated});
     }
@@ -106,7 +110,8 @@ Expression *Run::normalized_tree()
     if (read(d) != Reading::Tests)
       continue;
     Expression *term = and_op_new(nullptr);
-    for (Cursor c(d.literals); Term *t = c.next();)
+    walk_.reset(d.literals);
+    while (Term *t = walk_.next())
       if (t->constant != Constant::True)
         and_op_add(term, terms_.node_of(t));
     or_op_add_take(result, term);

@@ -30,15 +30,14 @@ void Rewriting::disjunction(Expression *disjunction)
 
 void Rewriting::conjunction(Expression *const *trees, std::size_t count)
 {
-  std::vector<Term *> items;
-  items.reserve(count);
+  Term **items = terms_.array(count);
   for (std::size_t i = 0; i < count; ++i)
-    items.push_back(terms_.input(trees[i]));
-  Seq *seq = terms_.leaf(std::move(items));
+    items[i] = terms_.input(trees[i]);
+  Seq *seq = terms_.leaf(items, count);
   if (seq->conjunction()) {
     emit(seq, nullptr);
   } else {
-    ConjunctionList list(seq);
+    ConjunctionList list(seq, walk_);
     rewrite_conjunction(list);
   }
   drain();
@@ -47,12 +46,13 @@ void Rewriting::conjunction(Expression *const *trees, std::size_t count)
 // A new disjunction: the prefix in front of every alternative.
 Seq *Rewriting::distributed(Seq *prefix, Term *disjunction)
 {
-  std::vector<Term *> items;
   Seq *alternatives = terms_.children(disjunction);
-  items.reserve(alternatives->length);
-  for (Cursor c(alternatives); Term *d = c.next();)
-    items.push_back(terms_.made(Kind::And, terms_.concat(prefix, terms_.spliced(d))));
-  return terms_.leaf(std::move(items));
+  Term **items = terms_.array(alternatives->length);
+  std::size_t n = 0;
+  walk_.reset(alternatives);
+  while (Term *d = walk_.next())
+    items[n++] = terms_.made(Kind::And, terms_.concat(prefix, terms_.spliced(d)));
+  return terms_.leaf(items, n);
 }
 
 Rewriting::Step Rewriting::distribute(ConjunctionList &list, Term **result)
@@ -89,7 +89,8 @@ bool Rewriting::push_negations(ConjunctionList &list)
         return;
     }
     if (t->kind == Kind::And) {
-      for (Cursor f(terms_.flat(t)); Term *x = f.next();)
+      walk_.reset(terms_.flat(t));
+      while (Term *x = walk_.next())
         pushed.append(x);
     } else {
       pushed.append(t);
@@ -107,10 +108,12 @@ bool Rewriting::push_negations(ConjunctionList &list)
 void Rewriting::fold_literals(ConjunctionList &list)
 {
   Term *disjunction = list.remove_first_disjunction();
-  std::vector<Term *> reversed = list.terms();
+  const std::size_t count = list.counts().length;
+  Term **reversed = terms_.array(count);
+  list.terms(reversed);
   list.clear();
-  std::reverse(reversed.begin(), reversed.end());
-  push_frame(distributed(terms_.leaf(std::move(reversed)), disjunction));
+  std::reverse(reversed, reversed + count);
+  push_frame(distributed(terms_.leaf(reversed, count), disjunction));
 }
 
 // expression_to_dnf of an AndOp with the list's terms, which is not a conjunction.
@@ -119,7 +122,9 @@ void Rewriting::rewrite_conjunction(ConjunctionList &list)
   for (;;) {
     const Seq &counts = list.counts();
     if (counts.conjunction()) {
-      emit(terms_.leaf(list.terms()), nullptr);
+      Term **literals = terms_.array(counts.length);
+      list.terms(literals);
+      emit(terms_.leaf(literals, counts.length), nullptr);
       list.clear();
       return;
     }
@@ -159,7 +164,7 @@ void Rewriting::rewrite(Term *x)
       emit(own, x);
       return;
     }
-    ConjunctionList list(own);
+    ConjunctionList list(own, walk_);
     rewrite_conjunction(list);
     return;
   }
@@ -190,7 +195,7 @@ void Rewriting::rewrite_child(Term *c)
     emit(own, c);
     return;
   }
-  ConjunctionList list(own);
+  ConjunctionList list(own, walk_);
   Term *result = nullptr;
   switch (distribute(list, &result)) {
   case Step::None:

@@ -63,6 +63,7 @@ private:
   }
 
   Terms &terms_;
+  Cursor walk_; // for walks that call nothing else that walks
   std::vector<Frame> frames_;
   std::vector<Disjunct> disjuncts_;
   Term *whole_ = nullptr;

@@ -44,7 +44,7 @@ void Cursor::descend(const Seq *seq)
 Term *Cursor::next()
 {
   for (;;) {
-    if (leaf_ != nullptr && index_ < leaf_->items.size())
+    if (leaf_ != nullptr && index_ < leaf_->length)
       return leaf_->items[index_++];
     if (pending_.empty())
       return nullptr;

@@ -20,7 +20,7 @@ struct Seq {
   unsigned ors = 0, nots = 0, ands = 0, bares = 0;
   const Seq *left = nullptr; // a concatenation: both halves
   const Seq *right = nullptr;
-  std::vector<Term *> items; // a leaf: its terms
+  Term *const *items = nullptr; // a leaf: its terms
 
   bool conjunction() const { return ors == 0 && nots == 0 && ands == 0 && bares == 0; }
   void count(NodeShape shape, int delta);
@@ -33,6 +33,13 @@ class Cursor {
 public:
   Cursor() = default;
   explicit Cursor(const Seq *seq) { descend(seq); }
+
+  // Starts over on another sequence, keeping the room it has.
+  void reset(const Seq *seq)
+  {
+    pending_.clear();
+    descend(seq);
+  }
 
   // The next term, or null at the end.
   Term *next();

@@ -2,6 +2,7 @@
 
 #include "expression/normalize.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -78,13 +79,13 @@ Term *Terms::made(NodeShape kind, Seq *children)
   return t;
 }
 
-Seq *Terms::leaf(std::vector<Term *> items)
+Seq *Terms::leaf(Term *const *items, std::size_t count)
 {
   Seq &seq = seqs_.emplace_back();
-  seq.length = static_cast<unsigned>(items.size());
-  for (const Term *t : items)
-    seq.count(t->kind, 1);
-  seq.items = std::move(items);
+  seq.items = items;
+  seq.length = static_cast<unsigned>(count);
+  for (std::size_t i = 0; i < count; ++i)
+    seq.count(items[i]->kind, 1);
   return &seq;
 }
 
@@ -104,8 +105,11 @@ Seq *Terms::concat(Seq *left, Seq *right)
 
 Seq *Terms::single(Term *t)
 {
-  if (t->single == nullptr)
-    t->single = leaf({t});
+  if (t->single == nullptr) {
+    Term **one = array(1);
+    one[0] = t;
+    t->single = leaf(one, 1);
+  }
   return t->single;
 }
 
@@ -115,14 +119,16 @@ Seq *Terms::children(Term *t)
     return t->children;
   // AndOp and OrOp share their layout; the term's kind says which one the node is (the node a
   // Negated term complements is of the other kind).
-  std::vector<Term *> items;
-  for (GSList *l = reinterpret_cast<AndOp *>(t->node)->children; l != nullptr; l = l->next) {
+  GSList *list = reinterpret_cast<AndOp *>(t->node)->children;
+  Term **children = array(g_slist_length(list));
+  std::size_t n = 0;
+  for (GSList *l = list; l != nullptr; l = l->next) {
     auto *child = static_cast<Expression *>(l->data);
     // Negation leaves out children whose complement is absent.
     if (Term *c = t->source == Source::Input ? input(child) : negate(child))
-      items.push_back(c);
+      children[n++] = c;
   }
-  t->children = leaf(std::move(items));
+  t->children = leaf(children, n);
   return t->children;
 }
 
@@ -153,7 +159,9 @@ Seq *Terms::flat(Term *t)
       levels.emplace_back(children(c));
     }
   }
-  t->flat = leaf(std::move(collected));
+  Term **items = array(collected.size());
+  std::copy(collected.begin(), collected.end(), items);
+  t->flat = leaf(items, collected.size());
   return t->flat;
 }
 

@@ -6,7 +6,9 @@
 
 #include "expression/term_sequence.h"
 
+#include <cstddef>
 #include <deque>
+#include <memory_resource>
 
 namespace wse::normal_form {
 
@@ -43,7 +45,13 @@ public:
   Term *negate(Expression *node);
   Term *made(NodeShape kind, Seq *children);
 
-  Seq *leaf(std::vector<Term *> items);
+  // Room for the terms of a leaf, in the run's memory.
+  Term **array(std::size_t count)
+  {
+    return static_cast<Term **>(
+        memory_.allocate(sizeof(Term *) * (count > 0 ? count : 1), alignof(Term *)));
+  }
+  Seq *leaf(Term *const *items, std::size_t count);
   Seq *concat(Seq *left, Seq *right);
   Seq *single(Term *t);
 
@@ -67,9 +75,15 @@ private:
   Constant constant_of(Expression *node) const;
 
   const NodeShapes shapes_;
+  // Terms, sequences and the terms of leaves live until the run ends, so they are only ever
+  // allocated: a monotonic resource over an inline block, where ordinary filters fit, costs no
+  // malloc and no free per term, and nothing walks them at the end (with vectors on the
+  // general heap, topic_entries/4096 took four times as long).
+  alignas(std::max_align_t) unsigned char block_[3072];
+  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
   // Deques: terms and sequences point at each other, so they must not move.
-  std::deque<Term> terms_;
-  std::deque<Seq> seqs_;
+  std::pmr::deque<Term> terms_{&memory_};
+  std::pmr::deque<Seq> seqs_{&memory_};
   std::vector<Term *> built_; // terms with a node of their own
 };
 
