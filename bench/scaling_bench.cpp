@@ -92,6 +92,24 @@ void content_entries(benchmark::State &state)
   });
 }
 
+// n one-path topic entries with four entries of two paths among them: 16 alternatives of
+// n + 4 paths each.
+void topic_entries_two_paths(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string one = "tns1:Device/Trigger";
+  const std::string two = "tns1:Device/Trigger|tns1:Device/Alarm";
+  measure(state, one.size() * n + two.size() * 4, [&] {
+    WseFilter *filter = wse_filter_new();
+    for (int i = 0; i < n + 4; ++i)
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                      (i % (n / 4 + 1) == 0 ? two : one).c_str());
+    const bool ok = convert(filter);
+    wse_filter_free(filter);
+    return ok;
+  });
+}
+
 // An eventtopic= value of n one-path pieces.
 void url_topic_pieces(benchmark::State &state)
 {
@@ -217,6 +235,17 @@ void content_string(benchmark::State &state)
                           std::string(static_cast<std::size_t>(state.range(0)), 'v') + "\"])");
 }
 
+// n item tests nested as and, or, and, ...: n / 2 alternatives of up to n / 2 tests.
+void content_alternation(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  std::string text;
+  for (int i = 0; i + 1 < n; ++i)
+    text += item_test(i) + (i % 2 == 0 ? " and (" : " or (");
+  text += item_test(n - 1) + std::string(static_cast<std::size_t>(n - 1), ')');
+  content_text(state, text);
+}
+
 // n not( ) around one item test: past the depth bound, the parse stops.
 void content_nesting(benchmark::State &state)
 {
@@ -301,6 +330,7 @@ void serializer_repeats_repeated_key(benchmark::State &state)
 
 // Three tests a topic entry: 21845 entries fit the bound on tests.
 SCALING(topic_entries, 1 << 14);
+SCALING(topic_entries_two_paths, 1 << 10);
 SCALING(content_entries, 1 << 16);
 SCALING(url_topic_pieces, 1 << 14);
 SCALING(url_topic_commas, kLargest);
@@ -311,6 +341,7 @@ SCALING(path_levels, 1 << 15);
 SCALING(content_items, 1 << 16);
 SCALING(content_string, kLargest);
 SCALING(content_nesting, 512);
+SCALING(content_alternation, 512);
 SCALING(predicate_comparisons, 512);
 SCALING(serializer_instances, kLargest);
 SCALING(serializer_instances_repeated_key, kLargest);

@@ -1,4 +1,5 @@
 // Normal form: the rewriting examples, node sharing, and agreement with a truth table.
+#include "expression/normal_form.h"
 #include "expression/normalize.h"
 #include "expression/recursive_dnf.h"
 #include "expression/tree_notation.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -395,6 +397,188 @@ TEST_F(NormalFormSharing, SharedSubtreesMatchTheRecursiveStepsNodeForNode)
       expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
                                "or_to_dnf");
     if (HasFatalFailure())
+      return;
+  }
+}
+
+// The shapes whose rewriting takes the most steps, as filters make them: many topic entries of
+// one path (an OrOp of one AndOp of tests each), some of two paths among them, and deep
+// alternations of conjunctions and disjunctions with negations inside.
+Expression *path(int entry, int alternative, int levels)
+{
+  Expression *conjunction = and_op_new(nullptr);
+  for (int level = 0; level < levels; ++level) {
+    const std::string key = "k" + std::to_string(entry) + "." + std::to_string(alternative) + "." +
+                            std::to_string(level);
+    and_op_add_take(conjunction, level + 1 < levels
+                                     ? equal_op_new(key.c_str(), "v", nullptr)
+                                     : not_equal_op_new(key.c_str(), nullptr, nullptr));
+  }
+  return conjunction;
+}
+
+Expression *entry(int index, int paths, int levels)
+{
+  Expression *disjunction = or_op_new(nullptr);
+  for (int alternative = 0; alternative < paths; ++alternative)
+    or_op_add_take(disjunction, path(index, alternative, levels));
+  return disjunction;
+}
+
+// and/or alternating, a test and a negated subtree beside each level.
+Expression *deep_mix(std::mt19937 &rng, int depth)
+{
+  Expression *node = equal_op_new("leaf", nullptr, nullptr);
+  for (int level = 0; level < depth; ++level) {
+    const bool is_and = level % 2 == 0;
+    Expression *parent = is_and ? and_op_new(nullptr) : or_op_new(nullptr);
+    Expression *side = random_tree(rng, 2);
+    Expression *other = rng() % 3 == 0
+                            ? not_op_new_take(random_tree(rng, 2))
+                            : equal_op_new(std::to_string(level).c_str(), nullptr, nullptr);
+    Expression *children[] = {side, node, other};
+    std::shuffle(std::begin(children), std::end(children), rng);
+    for (Expression *child : children)
+      is_and ? and_op_add_take(parent, child) : or_op_add_take(parent, child);
+    node = parent;
+  }
+  return node;
+}
+
+// What the library hands on to a subscription for a conjunction of trees, in its own words:
+// tests of the argument with their address, complements by their notation.
+class Alternatives final : public wse::NormalFormVisitor {
+public:
+  void begin_alternative() override { text_ += text_.empty() ? "[" : "] ["; }
+  void test(const wse::NormalLiteral &literal) override
+  {
+    Expression *node = literal.node;
+    if (!literal.negated) {
+      text_ += " " + notation(node) + address(node);
+      return;
+    }
+    text_ += IS_EQUAL_OP(node) ? " !" + std::string(equal_op_get_key(node))
+                               : " " + std::string(not_equal_op_get_key(node));
+  }
+  std::string text() const { return text_.empty() ? text_ : text_ + "]"; }
+
+  static std::string address(Expression *node)
+  {
+    char text[32];
+    g_snprintf(text, sizeof text, "@%p", static_cast<void *>(node));
+    return text;
+  }
+
+private:
+  std::string text_;
+};
+
+// The same words for the literal steps' normalized tree.
+std::string alternatives_of(Expression *normal, const std::set<Expression *> &input)
+{
+  std::string text;
+  for (GSList *d = or_op_get_children(normal); d != nullptr; d = d->next) {
+    text += text.empty() ? "[" : "] [";
+    for (GSList *t = and_op_get_children(static_cast<Expression *>(d->data)); t != nullptr;
+         t = t->next) {
+      auto *test = static_cast<Expression *>(t->data);
+      text += " " + notation(test) + (input.count(test) != 0 ? Alternatives::address(test) : "");
+    }
+  }
+  return text.empty() ? text : text + "]";
+}
+
+// The conjunction of the trees through the library's entry for filters, and the literal steps
+// on a new AndOp of the same trees: the same kind and the same tests in the same order.
+void expect_conjunction_as_recursive(const std::vector<Node> &trees)
+{
+  std::vector<Expression *> borrowed;
+  Node conjunction = Node::take(and_op_new(nullptr));
+  for (const Node &tree : trees) {
+    borrowed.push_back(tree.get());
+    and_op_add(conjunction.get(), tree.get());
+  }
+  Node expected = Node::take(wse_test::recursive::normalize(conjunction.get()));
+  Alternatives actual;
+  const wse::NormalKind kind =
+      wse::normal_form_normalize_conjunction(borrowed.data(), borrowed.size(), &actual);
+  std::set<Expression *> input;
+  collect(conjunction.get(), input);
+  if (IS_TRUE_CONST(expected.get())) {
+    EXPECT_EQ(kind, wse::NormalKind::True);
+  } else if (IS_FALSE_CONST(expected.get())) {
+    EXPECT_EQ(kind, wse::NormalKind::False);
+  } else {
+    EXPECT_EQ(kind, wse::NormalKind::Alternatives);
+    EXPECT_EQ(actual.text(), alternatives_of(expected.get(), input));
+  }
+  const ExpressionDnfSize size =
+      wse::normal_form_conjunction_size(borrowed.data(), borrowed.size(), G_MAXUINT32, G_MAXUINT32);
+  const ExpressionDnfSize measured =
+      expression_dnf_size(conjunction.get(), G_MAXUINT32, G_MAXUINT32);
+  EXPECT_EQ(size.disjuncts, measured.disjuncts);
+  EXPECT_EQ(size.tests, measured.tests);
+  expect_same_as_recursive(conjunction.get(), expression_to_dnf, wse_test::recursive::to_dnf,
+                           "to_dnf");
+  expect_same_as_recursive(conjunction.get(), expression_normalize, wse_test::recursive::normalize,
+                           "normalize");
+}
+
+TEST_F(NormalFormSharing, ManyEntriesMatchTheRecursiveSteps)
+{
+  // One-path entries of one to four levels, up to where the steps stop being few per entry.
+  for (int levels = 1; levels <= 4; ++levels)
+    for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 16, 17, 31, 64, 100}) {
+      SCOPED_TRACE(std::to_string(count) + " entries of " + std::to_string(levels) + " levels");
+      std::vector<Node> trees;
+      for (int i = 0; i < count; ++i)
+        trees.push_back(Node::take(entry(i, 1, levels)));
+      expect_conjunction_as_recursive(trees);
+      if (HasFailure())
+        return;
+    }
+}
+
+TEST_F(NormalFormSharing, EntriesOfSeveralPathsMatchTheRecursiveSteps)
+{
+  // Entries of two and three paths, alone and scattered among many one-path entries.
+  std::mt19937 rng(1513);
+  for (int round = 0; round < 40; ++round) {
+    const int wide = 1 + static_cast<int>(rng() % 4);
+    const int narrow = static_cast<int>(rng() % 40);
+    std::vector<Node> trees;
+    for (int i = 0; i < narrow; ++i)
+      trees.push_back(Node::take(entry(i, 1, 1 + static_cast<int>(rng() % 3))));
+    for (int i = 0; i < wide; ++i) {
+      const auto at = trees.begin() + static_cast<std::ptrdiff_t>(rng() % (trees.size() + 1));
+      trees.insert(at, Node::take(entry(narrow + i, 2 + static_cast<int>(rng() % 2),
+                                        1 + static_cast<int>(rng() % 3))));
+    }
+    SCOPED_TRACE(std::to_string(wide) + " wide among " + std::to_string(narrow));
+    expect_conjunction_as_recursive(trees);
+    if (HasFailure())
+      return;
+  }
+}
+
+TEST_F(NormalFormSharing, DeepAlternationsMatchTheRecursiveSteps)
+{
+  std::mt19937 rng(2202);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Node> trees;
+    for (int count = 1 + static_cast<int>(rng() % 3); count > 0; --count)
+      trees.push_back(Node::take(deep_mix(rng, 2 + static_cast<int>(rng() % 10))));
+    Node conjunction = Node::take(and_op_new(nullptr));
+    for (const Node &tree : trees)
+      and_op_add(conjunction.get(), tree.get());
+    // The literal steps are slow on large results; those are left to the benchmarks.
+    const ExpressionDnfSize size = expression_dnf_size(conjunction.get(), 300, 3000);
+    if (size.disjuncts > 300 || size.tests > 3000)
+      continue;
+    wse::GCharPtr text(expression_to_string(conjunction.get()));
+    SCOPED_TRACE(text.get());
+    expect_conjunction_as_recursive(trees);
+    if (HasFailure())
       return;
   }
 }

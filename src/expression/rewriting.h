@@ -1,0 +1,74 @@
+// The steps of expression_to_dnf, taken in the same order on the terms of one run: distribute
+// one conjunct, flatten, push negations down, and again; a disjunction hands each child on
+// in turn. The disjuncts come out in the order of the steps, each as the sequence of its
+// literals. One stack of disjunctions in progress replaces the recursion of the steps, which
+// inputs as deep as their text could drive.
+#ifndef WSE_EXPRESSION_REWRITING_H
+#define WSE_EXPRESSION_REWRITING_H
+
+#include "expression/conjunction_list.h"
+
+namespace wse::normal_form {
+
+// A disjunct of the result: a conjunction term (or a sequence of literals that a new AndOp
+// would hold), or a new AndOp around one literal.
+struct Disjunct {
+  Seq *literals = nullptr;
+  Term *term = nullptr;    // the conjunction itself, when the steps return an existing one
+  Term *wrapped = nullptr; // the only literal, when the steps put it in an AndOp of its own
+};
+
+class Rewriting {
+public:
+  explicit Rewriting(Terms &terms) : terms_(terms) {}
+
+  // expression_to_dnf(tree); false when the result is absent.
+  bool tree(Expression *tree);
+  // or_op_to_dnf(disjunction).
+  void disjunction(Expression *disjunction);
+  // expression_to_dnf of a new AndOp over the trees.
+  void conjunction(Expression *const *trees, std::size_t count);
+
+  const std::vector<Disjunct> &disjuncts() const { return disjuncts_; }
+  // The argument itself when it is its own normal form, else null.
+  Term *whole() const { return whole_; }
+
+private:
+  // One or_op_to_dnf in progress: the children still to visit. The next one is looked at in
+  // advance, so that a finished frame is gone before its last child is rewritten.
+  struct Frame {
+    Cursor cursor;
+    Term *ahead;
+  };
+
+  // and_op_distribute in place. None: the list has no disjunction and stays as it is. Or: the
+  // step gives a disjunction, stored in *result, and the list is used up. And: the list is now
+  // the children of the new AndOp.
+  enum class Step { None, Or, And };
+
+  Step distribute(ConjunctionList &list, Term **result);
+  bool push_negations(ConjunctionList &list);
+  void fold_literals(ConjunctionList &list);
+  void rewrite_conjunction(ConjunctionList &list);
+  void rewrite(Term *x);
+  void rewrite_child(Term *c);
+  void push_frame(Seq *children);
+  void drain();
+  Seq *distributed(Seq *prefix, Term *disjunction);
+
+  void emit(Seq *literals, Term *conjunction) { disjuncts_.push_back({literals, conjunction}); }
+  void emit_wrapped(Term *literal)
+  {
+    disjuncts_.push_back({terms_.single(literal), nullptr, literal});
+  }
+
+  Terms &terms_;
+  Cursor walk_; // for walks that call nothing else that walks
+  std::vector<Frame> frames_;
+  std::vector<Disjunct> disjuncts_;
+  Term *whole_ = nullptr;
+};
+
+} // namespace wse::normal_form
+
+#endif

@@ -1,0 +1,92 @@
+// The terms of one run of the normal form: the nodes of the argument, the complements that
+// negation would create, and the conjunctions and disjunctions that the rewriting creates.
+// Nodes are built only for the terms a result holds.
+#ifndef WSE_EXPRESSION_TERMS_H
+#define WSE_EXPRESSION_TERMS_H
+
+#include "expression/term_sequence.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory_resource>
+
+namespace wse::normal_form {
+
+// Input: a node of the argument. Negated: the complement of a node of the argument. Made: a
+// conjunction or disjunction of the rewriting.
+enum class Source : unsigned char { Input, Negated, Made };
+
+enum class Constant : unsigned char { None, True, False };
+
+// Negation is applied to nodes of the argument only (it never creates a NotOp, so what it
+// meets below a NotOp is the argument's), and a Negated term reads its children once, when
+// first asked: that is negation's result, shared wherever the rewriting puts it.
+struct Term {
+  NodeShape kind = NodeShape::Bare;
+  Source source = Source::Input;
+  Constant constant = Constant::None; // Literal: what it is, negation taken into account
+  Expression *node = nullptr;         // Input: the node itself; Negated: the node it complements
+  Seq *children = nullptr;            // And, Or: on first use (Made: at creation)
+  Seq *flat = nullptr;        // And: the children with nested conjunctions spliced in, on first use
+  Seq *single = nullptr;      // the sequence of this term alone, on first use
+  Expression *made = nullptr; // the node in a result, built on first use
+};
+
+class Terms {
+public:
+  Terms() = default;
+  Terms(const Terms &) = delete;
+  Terms &operator=(const Terms &) = delete;
+  ~Terms();
+
+  Term *input(Expression *node);
+  // expression_negate of a node of the argument: null for a node of no shape, the child for a
+  // NotOp, a new term otherwise.
+  Term *negate(Expression *node);
+  Term *made(NodeShape kind, Seq *children);
+
+  // Room for the terms of a leaf, in the run's memory.
+  Term **array(std::size_t count)
+  {
+    return static_cast<Term **>(
+        memory_.allocate(sizeof(Term *) * (count > 0 ? count : 1), alignof(Term *)));
+  }
+  Seq *leaf(Term *const *items, std::size_t count);
+  Seq *concat(Seq *left, Seq *right);
+  Seq *single(Term *t);
+
+  // The children of a conjunction or disjunction, in order.
+  Seq *children(Term *t);
+  // and_op_flatten's children of a conjunction.
+  Seq *flat(Term *t);
+  // What and_op_flatten splices in for a term: a conjunction's flattened children, anything
+  // else itself.
+  Seq *spliced(Term *t) { return t->kind == NodeShape::And ? flat(t) : single(t); }
+  bool all_conjunctions(Seq *seq);
+
+  // The node of a term in a result: the argument's own, or one built once for the run, which
+  // holds a reference to it.
+  Expression *node_of(Term *t);
+
+  const NodeShapes &shapes() const { return shapes_; }
+
+private:
+  Term *term(NodeShape kind, Source source, Expression *node);
+  Constant constant_of(Expression *node) const;
+
+  const NodeShapes shapes_;
+  // Terms, sequences and the terms of leaves live until the run ends, so they are only ever
+  // allocated: a monotonic resource over an inline block, where ordinary filters fit, costs no
+  // malloc and no free per term, and nothing walks them at the end (with vectors on the
+  // general heap, topic_entries/4096 took four times as long).
+  alignas(std::max_align_t) unsigned char block_[3072];
+  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
+  // Deques: terms and sequences point at each other, so they must not move.
+  std::pmr::deque<Term> terms_{&memory_};
+  std::pmr::deque<Seq> seqs_{&memory_};
+  std::vector<Term *> built_; // terms with a node of their own
+};
+
+} // namespace wse::normal_form
+
+#endif
