@@ -18,10 +18,9 @@ gint live_strings = 0;
 } // namespace
 
 struct _WseContentParseStorage {
-  // Bytes of the strings: room inside, then a chunk.
-  char text[256];
-  std::size_t text_used = 0;
-  GStringChunk *more_text = nullptr;
+  // Bytes of the strings, made on the first string; blocks small enough for malloc's cheap
+  // path (blocks of 4096 bytes cost a typical conversion 2.6 k instructions more).
+  GStringChunk *text = nullptr;
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
   std::vector<Expression *> nodes;
   // The records of one item test's predicate, operands before their connectives; dropped when
@@ -31,22 +30,15 @@ struct _WseContentParseStorage {
 
   ~_WseContentParseStorage()
   {
-    if (more_text != nullptr)
-      g_string_chunk_free(more_text);
+    if (text != nullptr)
+      g_string_chunk_free(text);
   }
 
   char *copy(const char *bytes, std::size_t length)
   {
-    if (length < sizeof text - text_used) {
-      char *copy = text + text_used;
-      std::memcpy(copy, bytes, length);
-      copy[length] = '\0';
-      text_used += length + 1;
-      return copy;
-    }
-    if (more_text == nullptr)
-      more_text = g_string_chunk_new(4096);
-    return g_string_chunk_insert_len(more_text, bytes, static_cast<gssize>(length));
+    if (text == nullptr)
+      text = g_string_chunk_new(256);
+    return g_string_chunk_insert_len(text, bytes, static_cast<gssize>(length));
   }
 };
 

@@ -11,9 +11,8 @@
 
 G_BEGIN_DECLS
 
-/* What a parse keeps besides its lists: the bytes of its strings (with room for those of
- * ordinary filters inside), the nodes it owns (one reference each) and the records of the
- * predicate being read. */
+/* What a parse keeps besides its lists: the bytes of its strings, the nodes it owns (one
+ * reference each) and the records of the predicate being read. */
 typedef struct _WseContentParseStorage WseContentParseStorage;
 
 struct _WseContentParseContext {
