@@ -6,26 +6,12 @@
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
 
-#include <cstring>
-
-// The entry and its copies of the strings are one allocation; decoding the text in place only
-// ever shortens it.
+// Decoding the text in place only ever shortens it.
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text)
 {
-  const std::size_t dialect_length = dialect != nullptr ? std::strlen(dialect) + 1 : 0;
-  const std::size_t text_length = text != nullptr ? std::strlen(text) + 1 : 0;
-  auto *entry = static_cast<WseContentFilter *>(
-      g_malloc0(sizeof(WseContentFilter) + dialect_length + text_length));
-  char *copy = reinterpret_cast<char *>(entry + 1);
-  if (dialect != nullptr) {
-    std::memcpy(copy, dialect, dialect_length);
-    entry->dialect = copy;
-    copy += dialect_length;
-  }
-  if (text != nullptr) {
-    std::memcpy(copy, text, text_length);
-    entry->text = copy;
-  }
+  WseContentFilter *entry = g_new0(WseContentFilter, 1);
+  entry->dialect = g_strdup(dialect);
+  entry->text = g_strdup(text);
   return entry;
 }
 
@@ -34,6 +20,8 @@ void wse_content_filter_free(WseContentFilter *entry)
   if (entry == nullptr)
     return;
   g_clear_object(&entry->compiled);
+  g_free(entry->dialect);
+  g_free(entry->text);
   g_free(entry);
 }
 

@@ -12,8 +12,7 @@
 G_BEGIN_DECLS
 
 /* What a parse keeps besides its lists: the bytes of its strings, the nodes it owns (one
- * reference each) and the records of the predicate being read, with room for ordinary filters
- * inside, so that they allocate nothing. */
+ * reference each) and the records of the predicate being read. */
 typedef struct _WseContentParseStorage WseContentParseStorage;
 
 struct _WseContentParseContext {

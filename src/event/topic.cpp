@@ -3,52 +3,13 @@
 #include "util/gobject_ptr.h"
 #include "util/topic_key.h"
 
-#include <cstring>
 #include <string>
 
 namespace wse {
 
-namespace {
-
-// The topic being written: on the stack while it fits, which it does for ordinary topics.
-class TopicText {
-public:
-  TopicText() = default;
-  TopicText(const TopicText &) = delete;
-  TopicText &operator=(const TopicText &) = delete;
-
-  void append(const char *text, std::size_t length)
-  {
-    if (more_ == nullptr && length <= sizeof inline_ - used_) {
-      std::memcpy(inline_ + used_, text, length);
-      used_ += length;
-      return;
-    }
-    if (more_ == nullptr)
-      more_.reset(g_string_new_len(inline_, static_cast<gssize>(used_)));
-    g_string_append_len(more_.get(), text, static_cast<gssize>(length));
-  }
-  void append(const char *text) { append(text, std::strlen(text)); }
-  void append(char c) { append(&c, 1); }
-
-  char *release()
-  {
-    if (more_ != nullptr)
-      return g_string_free(more_.release(), FALSE);
-    return g_strndup(inline_, used_);
-  }
-
-private:
-  char inline_[128];
-  std::size_t used_ = 0;
-  GStringPtr more_;
-};
-
-} // namespace
-
 char *build_topic(const TopicSource &source)
 {
-  TopicText topic;
+  GStringPtr topic(g_string_sized_new(64));
   // Only a change of name space is written, so the last one written is remembered: a copy of
   // its own, kept inline for prefixes of ordinary length.
   std::string remembered;
@@ -61,17 +22,17 @@ char *build_topic(const TopicSource &source)
     if (value == nullptr)
       break;
     if (level > 0)
-      topic.append('/');
+      g_string_append_c(topic.get(), '/');
     if (name_space != nullptr && name_space[0] != '\0' &&
         (!have_remembered || remembered != name_space)) {
-      topic.append(name_space);
-      topic.append(':');
+      g_string_append(topic.get(), name_space);
+      g_string_append_c(topic.get(), ':');
       remembered = name_space;
       have_remembered = true;
     }
-    topic.append(value);
+    g_string_append(topic.get(), value);
   }
-  return topic.release();
+  return g_string_free(topic.release(), FALSE);
 }
 
 } // namespace wse

@@ -85,30 +85,8 @@ private:
   SubscribeExpression *subscription_ = nullptr;
 };
 
-// The compiled trees of the entries, in order: the children of the filter's conjunction, with
-// room for ordinary filters inside.
-class Trees {
-public:
-  void push_back(Expression *tree)
-  {
-    if (more_.empty() && size_ < kInline) {
-      inline_[size_++] = tree;
-      return;
-    }
-    if (more_.empty())
-      more_.assign(inline_, inline_ + size_);
-    more_.push_back(tree);
-    ++size_;
-  }
-  Expression *const *data() const { return more_.empty() ? inline_ : more_.data(); }
-  std::size_t size() const { return size_; }
-
-private:
-  static constexpr std::size_t kInline = 8;
-  Expression *inline_[kInline] = {};
-  std::vector<Expression *> more_;
-  std::size_t size_ = 0;
-};
+// The compiled trees of the entries, in order: the children of the filter's conjunction.
+using Trees = std::vector<Expression *>;
 
 // A topic entry too large for any subscription is not built; it is refused with the rest.
 bool skip(WseTopicFilter *entry, bool *too_complex)
@@ -151,6 +129,7 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // entries own their trees for as long as this takes.
   // The other entries' errors come before a too large one's.
   Trees trees;
+  trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   bool too_complex = false;
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
                                    &WseTopicFilter::compiled, trees, &too_complex, error) ||

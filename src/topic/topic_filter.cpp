@@ -27,30 +27,14 @@ const char *test_name_space(Expression *node)
 
 } // namespace
 
-// The entry and its copies of the strings are one allocation.
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression)
 {
-  const char *const texts[] = {onvif_prefix, vimo_prefix, dialect, expression};
-  std::size_t lengths[4] = {};
-  std::size_t total = sizeof(WseTopicFilter);
-  for (int i = 0; i < 4; ++i) {
-    if (texts[i] != nullptr) {
-      lengths[i] = std::strlen(texts[i]) + 1;
-      total += lengths[i];
-    }
-  }
-  auto *entry = static_cast<WseTopicFilter *>(g_malloc0(total));
-  char *copy = reinterpret_cast<char *>(entry + 1);
-  char **const fields[] = {&entry->onvif_prefix, &entry->vimo_prefix, &entry->dialect,
-                           &entry->expression};
-  for (int i = 0; i < 4; ++i) {
-    if (texts[i] != nullptr) {
-      std::memcpy(copy, texts[i], lengths[i]);
-      *fields[i] = copy;
-      copy += lengths[i];
-    }
-  }
+  WseTopicFilter *entry = g_new0(WseTopicFilter, 1);
+  entry->onvif_prefix = g_strdup(onvif_prefix);
+  entry->vimo_prefix = g_strdup(vimo_prefix);
+  entry->dialect = g_strdup(dialect);
+  entry->expression = g_strdup(expression);
   return entry;
 }
 
@@ -59,6 +43,10 @@ void wse_topic_filter_free(WseTopicFilter *entry)
   if (entry == nullptr)
     return;
   g_clear_object(&entry->compiled);
+  g_free(entry->onvif_prefix);
+  g_free(entry->vimo_prefix);
+  g_free(entry->dialect);
+  g_free(entry->expression);
   g_free(entry);
 }
 
