@@ -8,7 +8,7 @@
 G_BEGIN_DECLS
 
 typedef struct _WseContentFilter {
-  char *dialect;        /* the entry's copies of the strings, in the entry's allocation */
+  char *dialect;        /* the entry's own copies of the strings (g_free) */
   char *text;           /* for the URL-encoded dialect: decoded in place by the first compilation */
   Expression *compiled; /* one reference, NULL until the first successful compilation */
   gboolean decoded;     /* text has been URL-decoded: decoding again would change a "%" */

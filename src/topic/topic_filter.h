@@ -15,7 +15,7 @@ typedef struct _WseTopicFilter {
 } WseTopicFilter;
 
 /* Copies the present arguments; absent ones give absent fields. The copies belong to the
- * entry, in the same allocation, and are not changed. */
+ * entry and are not changed. */
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression);
 void wse_topic_filter_free(WseTopicFilter *entry);
