@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The bare scanner of the content parsing benchmark.
 #ifndef WSE_BENCH_ANCHOR_LEXER_H
 #define WSE_BENCH_ANCHOR_LEXER_H

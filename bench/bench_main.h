@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What every benchmark binary's main ends with; apart from bench_support.h so that binaries
 // without libxml2 anchors can use it too.
 #ifndef WSE_BENCH_BENCH_MAIN_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the benchmarks share: the typical subscribe filter, the notification message a daemon
 // would otherwise parse, and the libxml2 work that stands for what such a daemon pays.
 #ifndef WSE_BENCH_BENCH_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the ItemFilter parse on long texts (64 KiB and 1 MiB of item tests joined by
 // "or" and "and"), next to a bare scanner with full tables that only finds the tokens
 // ("anchor"). The parse is timed without the release of its tree; "lex" times the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One subscribe request's filter converted by the library, from wse_filter_new to a released
 // subscription, next to what libxml2 needs just to compile the filter's XPath text, and next to
 // what a daemon without the library pays per notification.

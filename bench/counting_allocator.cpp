@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // malloc and its relatives defined in the executable take the place of the C library's for
 // every caller in the process; they count, then hand on to the C library's own entry points.
 #include "counting_allocator.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A counting allocator: the benchmark binary that links counting_allocator.cpp replaces malloc
 // and its relatives for the whole process (GLib, libxml2 and the C++ runtime included), and
 // keeps the number of live blocks, their usable bytes and the number of allocations made.

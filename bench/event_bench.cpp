@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work a daemon does with this library on every outgoing notification: the topic string
 // and the property decision, next to a daemon that evaluates the subscription's XPath text on
 // every notification message.

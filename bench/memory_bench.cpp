@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Heap held by a compiled typical filter and the allocations of one conversion, next to
 // libxml2's compiled XPath of the filter's text ("anchor"). The figures are the counters
 // (heap_bytes, blocks, allocations, nodes); the times only say how long a measurement took.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor under a conversion: the nodes that the typical filter's compiled trees consist of
 // (stored in its entries, so no conversion can do with fewer), created and released, and as
 // many bare GObjects, each next to libxml2 compiling the filter's XPath text ("anchor").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The normal form of the library next to the literal rewriting steps ("anchor", the reference
 // of the tests), on trees whose normal forms grow: products of k disjunctions of two tests, and
 // right-nested alternations of conjunctions and disjunctions as long filters give them. The

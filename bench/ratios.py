@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Pairs <case>/wse with <case>/anchor in Google Benchmark JSON output and prints the ratios.
 
 Usage: bench/ratios.py RESULT.json [RESULT.json ...]

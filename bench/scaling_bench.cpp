@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the cost of each public operation grows with each dimension of its input, from small
 // inputs to 2^17 units (or to where the size guard answers), with the complexity Google
 // Benchmark fits to the times. Beside the times, the counter peak_per_byte: the most heap

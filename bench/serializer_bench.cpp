@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of one property event against N stored instances, for the serializer and for the
 // literal walk ("anchor"). Every instance has a topic, a source, a key and a data item; each
 // iteration changes the state of the instance stored longest ago, which the walk finds last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typical filter written as URL parameters and read back into a subscription, next to a
 // daemon that escapes the texts itself (writing) and unescapes and compiles the XPath text
 // (reading back).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed tree: the export set of the library and its platform target as a CMake package
 # (find_package(wse) gives wse::wse), and wse.pc for pkg-config. Both stay valid when installed
 # with --prefix or DESTDIR: the package locates itself, and wse.pc is written at install time

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # libdir and includedir of the .pc files that an install writes, relative to their prefix
 # where GNUInstallDirs gives relative directories.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")

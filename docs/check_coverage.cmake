@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless every public symbol is documented, listed on a page of the manual and marked
 # with the version that added it. Reads what gtk-doc wrote into WORK; run by CTest with cmake -P.
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Renders the man page as man(1) does for a reader and fails on any warning. Skips, saying why,
 # when scdoc or man is missing; run by CTest with cmake -P.
 cmake_minimum_required(VERSION 3.25)

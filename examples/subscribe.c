@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The filter of one subscribe request becomes a platform subscription expression.
  * Build: cc -std=c99 subscribe.c $(pkg-config --cflags --libs wse) -o subscribe */
 #include <wse.h>

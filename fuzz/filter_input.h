@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A whole filter described by fuzz input, one entry per line. The first character of a line
 // says what the rest is:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message content filters from hostile bytes: the parser itself, then content entries of both
 // dialects. The URL-encoded dialect gets the input both as it is (decoding whatever comes) and
 // encoded, in which case it must read exactly what the plain dialect reads.

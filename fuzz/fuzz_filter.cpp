@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole filter from hostile bytes (the entry lines of filter_input.h), converted into a
 // subscription expression and validated without one. Beyond not crashing: validation agrees
 // with the conversion, a second conversion repeats the first, and the subscription selects the

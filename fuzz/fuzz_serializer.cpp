@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The property event serializer fed event sequences from hostile bytes. Every decision and the
 // stored copies after it must agree with the plain list walk of the tests, and every event the
 // run made or copied must be gone at its end.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Helpers shared by the fuzz targets: turning input bytes into texts, failing loudly, and
 // checking that an input leaves no node, parse string or event behind.
 #ifndef WSE_FUZZ_FUZZ_SUPPORT_H

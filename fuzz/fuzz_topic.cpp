@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topic expressions from hostile bytes: both parsers, on the text as a filter stores it (after
 // the prefix rewrite, with each combination of declared name spaces) and on the raw text with
 // the input's prefixes as the words.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter from hostile bytes (the entry lines of filter_input.h) written as URL parameters and
 // read back: the read-back subscription must make the calls the filter itself makes, and a
 // filter rebuilt from the parameters must write them again unchanged. The raw values of R and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver of a fuzz target built without a fuzzing engine: runs every file named on the
 // command line (every file in a named directory) through the target once. A finding aborts, as
 // it would under the engine.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* wse: ONVIF event subscription filters and event serialization on a platform event library.
  *
  * Conventions of this header:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Declarations of the device's CGI library: URL percent-encoding. */
 #ifndef WSE_PLATFORM_CGI_H
 #define WSE_PLATFORM_CGI_H

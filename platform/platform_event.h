@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Declarations of the device's platform event library, as far as wse calls it.
  *
  * Events, notifications, inspectables and subscription expressions are opaque handles of the

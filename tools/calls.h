@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The readable form of a subscription expression, from the host platform's call text: the
  * recorded calls joined by "; ", such as "add_key_value(topic0, A); set_name_space(topic0, tns1);
  * add_not_key(topic1); or; add_key(x)". */

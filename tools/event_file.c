@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "event_file.h"
 
 #include "platform_host.h"

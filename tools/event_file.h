@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Events written one per line, for trying a subscription on them. */
 #ifndef WSE_FILTER_EVENT_FILE_H
 #define WSE_FILTER_EVENT_FILE_H

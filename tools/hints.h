@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Hints: what a client's known habit did to a filter, and what a daemon developer can do about
  * it. They explain a result and never change it. */
 #ifndef WSE_FILTER_HINTS_H

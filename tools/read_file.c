@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #include "read_file.h"
 
 #include <glib/gstdio.h>

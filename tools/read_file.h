@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reading a whole input file, or standard input for "-". */
 #ifndef WSE_FILTER_READ_FILE_H
 #define WSE_FILTER_READ_FILE_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The subscription filter of a captured SOAP Subscribe or CreatePullPointSubscription request. */
 #ifndef WSE_FILTER_REQUEST_H
 #define WSE_FILTER_REQUEST_H

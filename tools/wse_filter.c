@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* wse-filter: explains what the subscription filter of a subscribe request becomes on the
  * device. It does what a web-service daemon does with the filter, through the public interface
  * of the library, and reads the result back through the host platform library. */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit ARM (hard-float ABI) with Debian's cross compiler and the multiarch
 # :armhf packages of the build machine. Tests run through qemu-arm; its prefix is the root,
 # where the multiarch loader and libraries are, so that the program and every library it loads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host stand-in for the platform's CGI library: URL percent-encoding.
 #include "platform_cgi.h"
 

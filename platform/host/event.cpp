@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host stand-in for the platform's events: an ordered list of items with optional tags, a few
 // flags and a global id. Enough of the device library's behaviour for wse and its tests.
 #include "platform_host.h"

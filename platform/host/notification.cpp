@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host stand-in for the platform's notifications: items and two flags.
 #include "platform_host.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Extras of the host stand-in platform library: building events and notifications, reading back
  * subscription expressions, and counting live events. Tests and tools use these to look inside
  * what wse produces; wse itself never calls them. */

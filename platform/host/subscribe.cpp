@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host stand-in for the platform's subscription expressions. Every call is recorded in order;
 // the text form lists the calls and the matcher evaluates them against an event, so tests can
 // check both what wse asked for and what it means.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content_filter.h"
 
 #include "content/content_parse.h"

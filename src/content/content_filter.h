@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Message content entries of a filter: an ItemFilter text with its dialect, compiled on first
  * use. */
 #ifndef WSE_CONTENT_CONTENT_FILTER_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The ItemFilter lexer: one instance per parse, bound to that parse's context.
  *
  * Positions are 0-based byte offsets of a token's first character in the text; skipped white

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Parsing ItemFilter texts into expression trees.
  *
  * Everything a parse creates is recorded in its context until the grammar hands it on, so a

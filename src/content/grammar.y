@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* ItemFilter grammar: a boolean combination of item tests boolean(//SimpleItem[predicate]),
  * whose predicate is a boolean combination of @Name="..." and @Value="..." comparisons.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event/event_serializer.h"
 
 #include "event/property_match.h"

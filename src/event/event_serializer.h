@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Internal view of the event serializer, for tests.
 #ifndef WSE_EVENT_EVENT_SERIALIZER_H
 #define WSE_EVENT_EVENT_SERIALIZER_H

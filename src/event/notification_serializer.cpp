@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wse.h"
 
 // Notifications carry their own verdict, so this serializer holds nothing; the struct exists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event/producer_reference.h"
 
 #include "wse.h"

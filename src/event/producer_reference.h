@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The producer reference URI, built from the device's discovery UUID file.
 #ifndef WSE_EVENT_PRODUCER_REFERENCE_H
 #define WSE_EVENT_PRODUCER_REFERENCE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event/property_match.h"
 
 #include "util/constant_regex.h"

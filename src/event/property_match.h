@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Which stored property event an incoming one belongs to: an identity key that decides the
 // match rule.
 #ifndef WSE_EVENT_PROPERTY_MATCH_H

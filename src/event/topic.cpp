@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event/topic.h"
 
 #include "util/gobject_ptr.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Topic strings of platform events and notifications.
 #ifndef WSE_EVENT_TOPIC_H
 #define WSE_EVENT_TOPIC_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/conjunction_list.h"
 
 namespace wse::normal_form {

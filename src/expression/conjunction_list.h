@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The conjunction being rewritten: its terms in order, and where its disjunctions are, so that
 // distribution finds the first one without a walk.
 #ifndef WSE_EXPRESSION_CONJUNCTION_LIST_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The boolean expression tree every filter is compiled into.
  *
  * Nodes are reference-counted GObjects and read-only once handed on: only the creator of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/node_shapes.h"
 
 #include "expression/normalize.h"

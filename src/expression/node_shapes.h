@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How the normal form reads a node: a test or constant, a connective, a negation, or a bare
 // Expression, which is none of them.
 #ifndef WSE_EXPRESSION_NODE_SHAPES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/normal_form.h"
 
 #include "expression/rewriting.h"

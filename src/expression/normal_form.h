@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The normal form computed without the intermediate trees of the rewriting.
 //
 // expression_to_dnf rewrites step by step: distribute one conjunct, flatten, push negations

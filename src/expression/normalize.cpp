@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/normalize.h"
 
 #include "expression/normal_form.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Disjunctive normal form of expression trees.
  *
  * Every argument is borrowed; every result is a new reference, which may share nodes with the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The steps of expression_to_dnf, taken in the same order on the terms of one run: distribute
 // one conjunct, flatten, push negations down, and again; a disjunction hands each child on
 // in turn. The disjuncts come out in the order of the steps, each as the sequence of its

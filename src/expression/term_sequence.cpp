@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/term_sequence.h"
 
 namespace wse::normal_form {

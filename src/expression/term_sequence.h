@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sequences of terms that share their parts: a leaf holds its terms, a concatenation two
 // non-empty sequences. Distribution puts one conjunct in front of every alternative of a
 // disjunction, and every later step in front of those again: shared, each such step costs one

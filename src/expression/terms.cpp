@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "expression/terms.h"
 
 #include "expression/normalize.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The terms of one run of the normal form: the nodes of the argument, the complements that
 // negation would create, and the conjunctions and disjunctions that the rewriting creates.
 // Nodes are built only for the terms a result holds.

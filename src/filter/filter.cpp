@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filter/filter.h"
 
 #include "content/content_filter.h"

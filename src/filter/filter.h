@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The filter object: its two lists of entries. */
 #ifndef WSE_FILTER_FILTER_H
 #define WSE_FILTER_FILTER_H

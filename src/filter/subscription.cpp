@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter becomes one platform subscription expression: all entries under one conjunction,
 // brought into normal form, each disjunct one alternative.
 #include "content/content_filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter as the URL parameters "eventtopic=" and "eventcontent=", and back.
 #include "content/content_filter.h"
 #include "content/content_parse.h"

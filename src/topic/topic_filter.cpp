@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "topic/topic_filter.h"
 
 #include "topic/topic_parse.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Topic entries of a filter: a topic expression with its dialect, compiled on first use. */
 #ifndef WSE_TOPIC_TOPIC_FILTER_H
 #define WSE_TOPIC_TOPIC_FILTER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "topic/topic_parse.h"
 
 #include "util/constant_regex.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Topic expression texts to trees: the ConcreteSet and Concrete dialects.
  *
  * Both parsers read the text as stored in a topic entry, with its prefixes already rewritten to

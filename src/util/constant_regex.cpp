@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/constant_regex.h"
 
 namespace wse {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Regular expressions fixed in the source.
 #ifndef WSE_UTIL_CONSTANT_REGEX_H
 #define WSE_UTIL_CONSTANT_REGEX_H

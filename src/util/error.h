@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one place errors of the library are made.
 #ifndef WSE_UTIL_ERROR_H
 #define WSE_UTIL_ERROR_H

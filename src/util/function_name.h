@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Included ahead of every source of the library (see src/CMakeLists.txt). In C++, GLib's
 // G_STRFUNC is __PRETTY_FUNCTION__, so the criticals of g_return_if_fail() would name a caller's
 // mistake by a whole C++ signature; the plain function name is what a C caller reads in the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Ownership helpers for GObject references and GLib allocations.
 #ifndef WSE_UTIL_GOBJECT_PTR_H
 #define WSE_UTIL_GOBJECT_PTR_H

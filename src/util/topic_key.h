@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The key of topic level k, "topic<k>", formed without a printf: the parsers form one per level
 // and the serializers one per level of every notification.
 #ifndef WSE_UTIL_TOPIC_KEY_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header compiles as C99, and every exported function is called through the shared
  * library from C, one phase per family, with its results checked. */
 #include <wse.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the library exports exactly the functions that wse.h declares WSE_API, and the
 # version script lists exactly those names.
 # Usage: cmake -DLIBRARY=<path> -DNM=<nm> -DHEADER=<wse.h> -DMAP=<wse.map> -P check_exports.cmake

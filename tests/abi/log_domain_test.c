@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A caller's mistake is reported as GLib prints it by default: "wse-CRITICAL", then the plain
  * name of the public function and the failed check, with no C++ signature. */
 #include <wse.h>

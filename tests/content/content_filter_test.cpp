@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content_filter.h"
 #include "parse_leak_check.h"
 #include "platform_cgi.h"

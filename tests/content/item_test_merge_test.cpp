@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "literal_item_test_merge.h"
 #include "parse_leak_check.h"
 #include "util/gobject_ptr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/content_lexer.h"
 #include "content/grammar.h"
 #include "parse_leak_check.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The merge of an item test's comparisons written out the plain way, over the nodes that the
 // grammar's rules stand for: recursive, one function per kind of node. It is the reference that
 // the parse's merge over its records must agree with.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Leak checks for parses: no expression node and no registered string may outlive a test.
 #ifndef WSE_TESTS_CONTENT_PARSE_LEAK_CHECK_H
 #define WSE_TESTS_CONTENT_PARSE_LEAK_CHECK_H

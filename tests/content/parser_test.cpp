@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parse_leak_check.h"
 #include "wse_config.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Events and notifications written as one line of text, for tables of cases.
 //
 //   "pd !7 topic0=A@tns1 key=1#k state=on#d note"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The property event serializer written out the plain way: one list, walked from the newest
 // copy, the topic-key pattern compiled for every copy examined. It is the reference that the
 // indexed serializer must agree with, and the baseline of its benchmark. An item is compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Producer reference from the discovery UUID file.
 #include "event/producer_reference.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The indexed serializer against the literal walk on long random sequences, and the identity
 // key against the match rule it stands for.
 #include "event/event_serializer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property event serializer: sequences of events with the result of every step and the stored
 // copies after it, run through the serializer and through the literal reference alike.
 #include "event/event_serializer.h"

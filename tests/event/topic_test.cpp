@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topic strings of events and notifications.
 #include "event/event_text.h"
 #include "event/topic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Node classes: registration, text form, reference ownership.
 #include "expression/expression.h"
 #include "support/node_count.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Normal form: the rewriting examples, node sharing, and agreement with a truth table.
 #include "expression/normal_form.h"
 #include "expression/normalize.h"

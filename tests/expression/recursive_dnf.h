@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The normal form written literally as mutually recursive functions, one per rewriting step: the
 // reference that the library's stack-free version must match node for node.
 #ifndef WSE_TESTS_RECURSIVE_DNF_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A compact notation for trees over one-letter tests, for readable tables:
 // a..z are EqualOps keyed by the letter, !a the NotEqualOp, true/false the constants,
 // and(...), or(...), not(...) the connectives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile filters on a small thread stack: whatever the shape, a conversion succeeds or fails
 // with an error, and never runs out of stack or memory.
 #include "filter/filter_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property: for random filters and random events, the subscription selects exactly the events
 // for which the filter's conjunction holds, and so does the subscription read back from the
 // filter's URL parameters.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Helpers for tests that convert whole filters: owning handles and the recorded calls.
 #ifndef WSE_TESTS_FILTER_SUPPORT_H
 #define WSE_TESTS_FILTER_SUPPORT_H

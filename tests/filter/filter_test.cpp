@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter object: entries in order, prefix rewriting, release of everything.
 #include "content/content_filter.h"
 #include "filter/filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole filters to subscription expressions: the call sequences and the handing on of errors.
 #include "content/content_filter.h"
 #include "filter/filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads: finished trees are shared read-only between threads, and separate filters convert on
 // several threads at once.
 #include "content/content_filter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filters as URL parameters, and subscriptions made from them.
 #include "filter/filter.h"
 #include "filter/filter_support.h"

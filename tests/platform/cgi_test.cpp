@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in's URL percent-encoding.
 #include "platform_cgi.h"
 #include "platform_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in's events: accessors, copies, live count and content equality.
 #include "platform/host_events.h"
 

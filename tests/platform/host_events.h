@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Building stand-in events for tests: items from a list, and ownership by unique_ptr.
 #ifndef WSE_TESTS_PLATFORM_HOST_EVENTS_H
 #define WSE_TESTS_PLATFORM_HOST_EVENTS_H

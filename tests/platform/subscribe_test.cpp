@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in's subscription expressions: the recorded calls and what they match.
 #include "platform/host_events.h"
 

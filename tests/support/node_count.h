@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Counting live expression nodes, so that tests can check that nothing survives them.
 #ifndef WSE_TESTS_NODE_COUNT_H
 #define WSE_TESTS_NODE_COUNT_H

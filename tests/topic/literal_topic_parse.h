@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The topic parsers written step by step with whole-string splits and the pattern run on every
 // text: the reference the library's parsers are compared with.
 #ifndef WSE_TESTS_TOPIC_LITERAL_TOPIC_PARSE_H

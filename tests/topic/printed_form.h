@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Expected printed forms of topic trees, spelled out level by level.
 #ifndef WSE_TESTS_TOPIC_PRINTED_FORM_H
 #define WSE_TESTS_TOPIC_PRINTED_FORM_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topic entries: compilation by dialect, errors, the compiled tree in a conjunction, and the
 // topic text written back from it.
 #include "topic/topic_filter.h"

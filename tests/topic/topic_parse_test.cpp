@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Topic expression texts to trees, both dialects, and the helpers the parsers are built from.
 #include "topic/topic_parse.h"
 
