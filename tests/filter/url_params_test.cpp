@@ -51,7 +51,10 @@ struct UrlCase {
 };
 
 // Names the row; the default printer would dump the struct's bytes, padding included.
-void PrintTo(const UrlCase &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const UrlCase &row, std::ostream *out)
+{
+  *out << row.name;
+}
 
 class UrlParams : public wse_test::NodeLeakCheck, public testing::WithParamInterface<UrlCase> {};
 

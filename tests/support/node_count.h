@@ -10,7 +10,10 @@
 namespace wse_test {
 
 // Live instances of all node classes together.
-inline int live_nodes() { return expression_live_count(); }
+inline int live_nodes()
+{
+  return expression_live_count();
+}
 
 // A fixture that fails a test which leaves nodes alive.
 class NodeLeakCheck : public testing::Test {
