@@ -128,9 +128,10 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
-  // The other entries' errors come before a too large one's.
   Trees trees;
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
+  // A topic entry too large to build is only noted, so that the other entries' errors come
+  // before it.
   bool too_complex = false;
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
                                    &WseTopicFilter::compiled, trees, &too_complex, error) ||
