@@ -13,11 +13,25 @@ namespace wse::normal_form {
 class ConjunctionList {
 public:
   ConjunctionList() = default;
+  // The terms of a sequence, which keeps them too.
   ConjunctionList(Seq *terms, Cursor &walk)
   {
     walk.reset(terms);
-    while (Term *t = walk.next())
+    while (Term *t = walk.next()) {
+      Terms::share(t);
       append(t);
+    }
+  }
+  // The terms of a writable conjunction of the rewriting, taken over: the conjunction is used
+  // up, and its room goes back at once.
+  explicit ConjunctionList(Term *conjunction)
+  {
+    std::vector<Term *> &own = conjunction->own;
+    slots_.reserve(own.size());
+    for (auto t = own.rbegin(); t != own.rend(); ++t)
+      append(*t);
+    std::vector<Term *>().swap(own);
+    conjunction->owns = false;
   }
 
   bool empty() const { return counts_.length == 0; }

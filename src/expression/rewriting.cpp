@@ -25,7 +25,7 @@ bool Rewriting::tree(Expression *tree)
 
 void Rewriting::disjunction(Expression *disjunction)
 {
-  push_frame(terms_.children(terms_.input(disjunction)));
+  push_frame(terms_.input(disjunction));
   drain();
 }
 
@@ -44,16 +44,53 @@ void Rewriting::conjunction(Expression *const *trees, std::size_t count)
   drain();
 }
 
-// A new disjunction: the prefix in front of every alternative.
-Seq *Rewriting::distributed(Seq *prefix, Term *disjunction)
+void Rewriting::emit(const ConjunctionList &literals)
 {
-  Seq *alternatives = terms_.children(disjunction);
-  Term **items = terms_.array(alternatives->length);
-  std::size_t n = 0;
-  walk_.reset(alternatives);
-  while (Term *d = walk_.next())
-    items[n++] = terms_.made(Kind::And, terms_.concat(prefix, terms_.spliced(d)));
-  return terms_.leaf(items, n);
+  Term **items = terms_.array(literals.counts().length);
+  literals.terms(items);
+  emit(terms_.leaf(items, literals.counts().length), nullptr);
+}
+
+// An alternative of a disjunction that is read, as a conjunction of the rewriting: what
+// and_op_flatten splices in for it, in reverse order. Terms it shares with the original are
+// held in one more place now.
+Term *Rewriting::copied_alternative(Term *alternative)
+{
+  Term *copy = terms_.made(Kind::And);
+  const Seq *spliced = terms_.spliced(alternative); // a leaf: children and flat are leaves
+  copy->own.reserve(spliced->length + 1);
+  for (std::size_t i = spliced->length; i-- > 0;) {
+    Terms::share(spliced->items[i]);
+    copy->own.push_back(spliced->items[i]);
+  }
+  return copy;
+}
+
+// and_op_distribute's new disjunction: the prefix, in order, in front of every alternative. A
+// disjunction that the rewriting holds alone becomes the result itself, its alternatives
+// changed in place, so that a step costs the prefix and no new terms: the long runs of steps
+// that many entries take leave nothing behind. Any other disjunction is copied.
+Term *Rewriting::distributed(Term *const *prefix, std::size_t count, Term *disjunction)
+{
+  Term *result = disjunction;
+  if (Terms::writable(disjunction)) {
+    for (Term *&alternative : disjunction->own)
+      if (!Terms::writable(alternative))
+        alternative = copied_alternative(alternative);
+  } else {
+    result = terms_.made(Kind::Or);
+    Seq *alternatives = terms_.children(disjunction);
+    result->own.reserve(alternatives->length);
+    for (Cursor c(alternatives); Term *alternative = c.next();)
+      result->own.push_back(copied_alternative(alternative));
+  }
+  if (result->own.size() > 1)
+    for (std::size_t i = 0; i < count; ++i)
+      Terms::share(prefix[i]);
+  for (Term *alternative : result->own)
+    for (std::size_t i = count; i-- > 0;)
+      alternative->own.push_back(prefix[i]);
+  return result;
 }
 
 Rewriting::Step Rewriting::distribute(ConjunctionList &list, Term **result)
@@ -66,7 +103,13 @@ Rewriting::Step Rewriting::distribute(ConjunctionList &list, Term **result)
     return Step::Or;
   }
   Term *first = list.remove_first();
-  Term *made = terms_.made(Kind::Or, distributed(terms_.spliced(first), disjunction));
+  Term *made = nullptr;
+  if (first->kind == Kind::And) {
+    const Seq *spliced = terms_.flat(first);
+    made = distributed(spliced->items, spliced->length, disjunction);
+  } else {
+    made = distributed(&first, 1, disjunction);
+  }
   if (list.empty()) {
     *result = made;
     return Step::Or;
@@ -109,12 +152,11 @@ bool Rewriting::push_negations(ConjunctionList &list)
 void Rewriting::fold_literals(ConjunctionList &list)
 {
   Term *disjunction = list.remove_first_disjunction();
-  const std::size_t count = list.counts().length;
-  Term **reversed = terms_.array(count);
-  list.terms(reversed);
+  prefix_.resize(list.counts().length);
+  list.terms(prefix_.data());
   list.clear();
-  std::reverse(reversed, reversed + count);
-  push_frame(distributed(terms_.leaf(reversed, count), disjunction));
+  std::reverse(prefix_.begin(), prefix_.end());
+  push_frame(distributed(prefix_.data(), prefix_.size(), disjunction));
 }
 
 // expression_to_dnf of an AndOp with the list's terms, which is not a conjunction.
@@ -123,9 +165,7 @@ void Rewriting::rewrite_conjunction(ConjunctionList &list)
   for (;;) {
     const Seq &counts = list.counts();
     if (counts.conjunction()) {
-      Term **literals = terms_.array(counts.length);
-      list.terms(literals);
-      emit(terms_.leaf(literals, counts.length), nullptr);
+      emit(list);
       list.clear();
       return;
     }
@@ -137,7 +177,7 @@ void Rewriting::rewrite_conjunction(ConjunctionList &list)
     Term *result = nullptr;
     const Step step = distribute(list, &result);
     if (step == Step::Or) {
-      push_frame(terms_.children(result));
+      push_frame(result);
       return;
     }
     // Left with nodes of no shape only, the steps would go round for ever.
@@ -171,7 +211,7 @@ void Rewriting::rewrite(Term *x)
   }
   case Kind::Or:
     // Its normal form is that of or_op_to_dnf, also when it is one already.
-    push_frame(terms_.children(x));
+    push_frame(x);
     return;
   case Kind::Not:
   case Kind::Bare:
@@ -180,8 +220,8 @@ void Rewriting::rewrite(Term *x)
 }
 
 // One child of or_op_to_dnf: a conjunction is distributed once before expression_to_dnf takes
-// it.
-void Rewriting::rewrite_child(Term *c)
+// it. An owned child is a writable conjunction of the rewriting that nothing else holds.
+void Rewriting::rewrite_child(Term *c, bool owned)
 {
   if (c->kind == Kind::Literal) {
     emit_wrapped(c);
@@ -191,12 +231,25 @@ void Rewriting::rewrite_child(Term *c)
     rewrite(c);
     return;
   }
+  if (owned) {
+    ConjunctionList list(c);
+    if (list.counts().conjunction())
+      emit(list);
+    else
+      distribute_once(list);
+    return;
+  }
   Seq *own = terms_.children(c);
   if (own->conjunction()) {
     emit(own, c);
     return;
   }
   ConjunctionList list(own, walk_);
+  distribute_once(list);
+}
+
+void Rewriting::distribute_once(ConjunctionList &list)
+{
   Term *result = nullptr;
   switch (distribute(list, &result)) {
   case Step::None:
@@ -204,15 +257,20 @@ void Rewriting::rewrite_child(Term *c)
     rewrite_conjunction(list);
     return;
   case Step::Or:
-    push_frame(terms_.children(result));
+    push_frame(result);
     return;
   }
 }
 
-void Rewriting::push_frame(Seq *children)
+// or_op_to_dnf of a disjunction: its alternatives are taken when the rewriting holds it alone.
+void Rewriting::push_frame(Term *disjunction)
 {
-  Frame frame{Cursor(children), nullptr};
-  frame.ahead = frame.cursor.next();
+  Frame frame;
+  if (Terms::writable(disjunction))
+    frame.owned = disjunction;
+  else
+    frame.cursor.reset(terms_.children(disjunction));
+  frame.ahead = frame.next();
   if (frame.ahead != nullptr)
     frames_.push_back(std::move(frame));
 }
@@ -223,10 +281,17 @@ void Rewriting::drain()
   while (!frames_.empty()) {
     Frame &top = frames_.back();
     Term *child = top.ahead;
-    top.ahead = top.cursor.next();
-    if (top.ahead == nullptr)
+    const bool owned = top.owned != nullptr && Terms::writable(child);
+    top.ahead = top.next();
+    if (top.ahead == nullptr) {
+      if (top.owned != nullptr) {
+        // Used up: its alternatives are being rewritten.
+        std::vector<Term *>().swap(top.owned->own);
+        top.owned->owns = false;
+      }
       frames_.pop_back();
-    rewrite_child(child);
+    }
+    rewrite_child(child, owned);
   }
 }
 

@@ -35,11 +35,21 @@ public:
   Term *whole() const { return whole_; }
 
 private:
-  // One or_op_to_dnf in progress: the children still to visit. The next one is looked at in
-  // advance, so that a finished frame is gone before its last child is rewritten.
+  // One or_op_to_dnf in progress: the alternatives still to visit, read from a disjunction or
+  // taken from one the rewriting holds alone. The next one is looked at in advance, so that a
+  // finished frame is gone before its last child is rewritten.
   struct Frame {
     Cursor cursor;
-    Term *ahead;
+    Term *owned = nullptr; // the disjunction whose alternatives are taken, if so
+    std::size_t index = 0;
+    Term *ahead = nullptr;
+
+    Term *next()
+    {
+      if (owned == nullptr)
+        return cursor.next();
+      return index < owned->own.size() ? owned->own[index++] : nullptr;
+    }
   };
 
   // and_op_distribute in place. None: the list has no disjunction and stays as it is. Or: the
@@ -48,16 +58,19 @@ private:
   enum class Step { None, Or, And };
 
   Step distribute(ConjunctionList &list, Term **result);
+  Term *distributed(Term *const *prefix, std::size_t count, Term *disjunction);
+  Term *copied_alternative(Term *alternative);
   bool push_negations(ConjunctionList &list);
   void fold_literals(ConjunctionList &list);
   void rewrite_conjunction(ConjunctionList &list);
+  void distribute_once(ConjunctionList &list);
   void rewrite(Term *x);
-  void rewrite_child(Term *c);
-  void push_frame(Seq *children);
+  void rewrite_child(Term *c, bool owned);
+  void push_frame(Term *disjunction);
   void drain();
-  Seq *distributed(Seq *prefix, Term *disjunction);
 
   void emit(Seq *literals, Term *conjunction) { disjuncts_.push_back({literals, conjunction}); }
+  void emit(const ConjunctionList &literals);
   void emit_wrapped(Term *literal)
   {
     disjuncts_.push_back({terms_.single(literal), nullptr, literal});
@@ -66,6 +79,7 @@ private:
   Terms &terms_;
   Cursor walk_; // for walks that call nothing else that walks
   std::vector<Frame> frames_;
+  std::vector<Term *> prefix_; // room for the literals that fold_literals distributes
   std::vector<Disjunct> disjuncts_;
   Term *whole_ = nullptr;
 };

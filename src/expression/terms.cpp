@@ -71,12 +71,10 @@ Term *Terms::negate(Expression *node)
   return nullptr;
 }
 
-Term *Terms::made(NodeShape kind, Seq *children)
+Term *Terms::made(NodeShape kind)
 {
   Term *t = term(kind, Source::Made, nullptr);
-  t->children = children;
-  if (kind == NodeShape::And)
-    t->flat = children; // made conjunctions are flattened when made
+  t->owns = true;
   return t;
 }
 
@@ -118,6 +116,19 @@ Seq *Terms::children(Term *t)
 {
   if (t->children != nullptr)
     return t->children;
+  if (t->source == Source::Made) {
+    Term **items = array(t->own.size());
+    if (t->kind == NodeShape::And)
+      std::reverse_copy(t->own.begin(), t->own.end(), items);
+    else
+      std::copy(t->own.begin(), t->own.end(), items);
+    t->children = leaf(items, t->own.size());
+    if (t->kind == NodeShape::And)
+      t->flat = t->children; // made conjunctions are flattened when made
+    std::vector<Term *>().swap(t->own);
+    t->owns = false;
+    return t->children;
+  }
   // AndOp and OrOp share their layout; the term's kind says which one the node is (the node a
   // Negated term complements is of the other kind).
   GSList *list = reinterpret_cast<AndOp *>(t->node)->children;

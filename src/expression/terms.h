@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory_resource>
+#include <vector>
 
 namespace wse::normal_form {
 
@@ -31,6 +32,14 @@ struct Term {
   Seq *flat = nullptr;        // And: the children with nested conjunctions spliced in, on first use
   Seq *single = nullptr;      // the sequence of this term alone, on first use
   Expression *made = nullptr; // the node in a result, built on first use
+  // Made, while only one place holds the term (owns and not shared): what it holds, which the
+  // rewriting changes in place instead of building the next step's term. A conjunction keeps
+  // its children in reverse order, so that distribution puts a conjunct in front with a push;
+  // a disjunction keeps its alternatives in order. Read by anything else, the term settles
+  // into children once and for all.
+  std::vector<Term *> own;
+  bool owns = false;
+  bool shared = false; // held in more than one place: read, never changed
 };
 
 class Terms {
@@ -44,7 +53,16 @@ public:
   // expression_negate of a node of the argument: null for a node of no shape, the child for a
   // NotOp, a new term otherwise.
   Term *negate(Expression *node);
-  Term *made(NodeShape kind, Seq *children);
+  // A conjunction or disjunction of the rewriting, empty, in the rewriting's hands.
+  Term *made(NodeShape kind);
+  // Whether the rewriting may change the term in place.
+  static bool writable(const Term *t) { return t->owns && !t->shared; }
+  // Marks a term that is about to be held in one more place.
+  static void share(Term *t)
+  {
+    if (t->source == Source::Made)
+      t->shared = true;
+  }
 
   // Room for the terms of a leaf, in the run's memory.
   Term **array(std::size_t count)
@@ -56,7 +74,8 @@ public:
   Seq *concat(Seq *left, Seq *right);
   Seq *single(Term *t);
 
-  // The children of a conjunction or disjunction, in order.
+  // The children of a conjunction or disjunction, in order. A made term settles: it is not
+  // changed any more.
   Seq *children(Term *t);
   // and_op_flatten's children of a conjunction.
   Seq *flat(Term *t);
