@@ -4,8 +4,9 @@
 // expression_to_dnf rewrites step by step: distribute one conjunct, flatten, push negations
 // down, and again. Done with nodes, every step copies child lists and creates nodes that the
 // next step releases, which makes long results cost more than their size. A run takes the
-// same steps in the same order on light terms of its own (terms.h, rewriting.h): disjuncts
-// share their common parts, and negation builds a term only when the rewriting looks at it.
+// same steps in the same order on light terms of its own (terms.h, rewriting.h): a step changes
+// in place what only the rewriting holds, and negation builds a term only when the rewriting
+// looks at it.
 // Nodes are built only for what a caller asks for: the tree of expression_to_dnf or of
 // expression_normalize, with the same nodes shared, or no tree at all.
 #ifndef WSE_EXPRESSION_NORMAL_FORM_H

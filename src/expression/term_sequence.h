@@ -1,15 +1,12 @@
 /* SPDX-License-Identifier: MIT */
-// Sequences of terms that share their parts: a leaf holds its terms, a concatenation two
-// non-empty sequences. Distribution puts one conjunct in front of every alternative of a
-// disjunction, and every later step in front of those again: shared, each such step costs one
-// concatenation instead of a copy of everything in front.
+// Sequences of terms, read-only once made: the children of a node, what and_op_flatten splices
+// in for a term, the tests of a disjunct.
 #ifndef WSE_EXPRESSION_TERM_SEQUENCE_H
 #define WSE_EXPRESSION_TERM_SEQUENCE_H
 
 #include "expression/node_shapes.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace wse::normal_form {
 
@@ -19,38 +16,30 @@ struct Term;
 struct Seq {
   unsigned length = 0;
   unsigned ors = 0, nots = 0, ands = 0, bares = 0;
-  const Seq *left = nullptr; // a concatenation: both halves
-  const Seq *right = nullptr;
-  Term *const *items = nullptr; // a leaf: its terms
+  Term *const *items = nullptr;
 
   bool conjunction() const { return ors == 0 && nots == 0 && ands == 0 && bares == 0; }
   void count(NodeShape shape, int delta);
-  void add_counts(const Seq &other);
 };
 
-// Walks a sequence in order, without recursion: concatenations nest as deep as the steps that
-// made them.
+// Walks a sequence in order.
 class Cursor {
 public:
   Cursor() = default;
-  explicit Cursor(const Seq *seq) { descend(seq); }
+  explicit Cursor(const Seq *seq) : seq_(seq) {}
 
-  // Starts over on another sequence, keeping the room it has.
   void reset(const Seq *seq)
   {
-    pending_.clear();
-    descend(seq);
+    seq_ = seq;
+    index_ = 0;
   }
 
   // The next term, or null at the end.
-  Term *next();
+  Term *next() { return index_ < seq_->length ? seq_->items[index_++] : nullptr; }
 
 private:
-  void descend(const Seq *seq);
-
-  const Seq *leaf_ = nullptr;
+  const Seq *seq_ = nullptr;
   std::size_t index_ = 0;
-  std::vector<const Seq *> pending_; // right halves still to walk, innermost last
 };
 
 } // namespace wse::normal_form

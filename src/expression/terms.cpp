@@ -88,20 +88,6 @@ Seq *Terms::leaf(Term *const *items, std::size_t count)
   return &seq;
 }
 
-Seq *Terms::concat(Seq *left, Seq *right)
-{
-  if (left->length == 0)
-    return right;
-  if (right->length == 0)
-    return left;
-  Seq &seq = seqs_.emplace_back();
-  seq.add_counts(*left);
-  seq.add_counts(*right);
-  seq.left = left;
-  seq.right = right;
-  return &seq;
-}
-
 Seq *Terms::single(Term *t)
 {
   if (t->single == nullptr) {

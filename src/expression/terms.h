@@ -71,7 +71,6 @@ public:
         memory_.allocate(sizeof(Term *) * (count > 0 ? count : 1), alignof(Term *)));
   }
   Seq *leaf(Term *const *items, std::size_t count);
-  Seq *concat(Seq *left, Seq *right);
   Seq *single(Term *t);
 
   // The children of a conjunction or disjunction, in order. A made term settles: it is not
@@ -97,8 +96,9 @@ private:
   const NodeShapes shapes_;
   // Terms, sequences and the terms of leaves live until the run ends, so they are only ever
   // allocated: a monotonic resource over an inline block, where ordinary filters fit, costs no
-  // malloc and no free per term, and nothing walks them at the end (with vectors on the
-  // general heap, topic_entries/4096 took four times as long).
+  // malloc and no free per term (with vectors on the general heap, topic_entries/4096 took four
+  // times as long). What a made term holds while it changes is on the general heap, and goes
+  // back as soon as the term settles or is used up.
   alignas(std::max_align_t) unsigned char block_[3072];
   std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
   // Deques: terms and sequences point at each other, so they must not move.
