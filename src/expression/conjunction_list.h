@@ -26,12 +26,11 @@ public:
   // up, and its room goes back at once.
   explicit ConjunctionList(Term *conjunction)
   {
-    std::vector<Term *> &own = conjunction->own;
+    const std::vector<Term *> &own = *conjunction->own;
     slots_.reserve(own.size());
     for (auto t = own.rbegin(); t != own.rend(); ++t)
       append(*t);
-    std::vector<Term *>().swap(own);
-    conjunction->owns = false;
+    Terms::release(conjunction);
   }
 
   bool empty() const { return counts_.length == 0; }

@@ -58,10 +58,10 @@ Term *Rewriting::copied_alternative(Term *alternative)
 {
   Term *copy = terms_.made(Kind::And);
   const Seq *spliced = terms_.spliced(alternative); // a leaf: children and flat are leaves
-  copy->own.reserve(spliced->length + 1);
+  copy->own->reserve(spliced->length + 1);
   for (std::size_t i = spliced->length; i-- > 0;) {
     Terms::share(spliced->items[i]);
-    copy->own.push_back(spliced->items[i]);
+    copy->own->push_back(spliced->items[i]);
   }
   return copy;
 }
@@ -74,22 +74,22 @@ Term *Rewriting::distributed(Term *const *prefix, std::size_t count, Term *disju
 {
   Term *result = disjunction;
   if (Terms::writable(disjunction)) {
-    for (Term *&alternative : disjunction->own)
+    for (Term *&alternative : *disjunction->own)
       if (!Terms::writable(alternative))
         alternative = copied_alternative(alternative);
   } else {
     result = terms_.made(Kind::Or);
     Seq *alternatives = terms_.children(disjunction);
-    result->own.reserve(alternatives->length);
+    result->own->reserve(alternatives->length);
     for (Cursor c(alternatives); Term *alternative = c.next();)
-      result->own.push_back(copied_alternative(alternative));
+      result->own->push_back(copied_alternative(alternative));
   }
-  if (result->own.size() > 1)
+  if (result->own->size() > 1)
     for (std::size_t i = 0; i < count; ++i)
       Terms::share(prefix[i]);
-  for (Term *alternative : result->own)
+  for (Term *alternative : *result->own)
     for (std::size_t i = count; i-- > 0;)
-      alternative->own.push_back(prefix[i]);
+      alternative->own->push_back(prefix[i]);
   return result;
 }
 
@@ -286,8 +286,7 @@ void Rewriting::drain()
     if (top.ahead == nullptr) {
       if (top.owned != nullptr) {
         // Used up: its alternatives are being rewritten.
-        std::vector<Term *>().swap(top.owned->own);
-        top.owned->owns = false;
+        Terms::release(top.owned);
       }
       frames_.pop_back();
     }

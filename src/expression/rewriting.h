@@ -48,7 +48,7 @@ private:
     {
       if (owned == nullptr)
         return cursor.next();
-      return index < owned->own.size() ? owned->own[index++] : nullptr;
+      return index < owned->own->size() ? (*owned->own)[index++] : nullptr;
     }
   };
 

@@ -74,7 +74,7 @@ Term *Terms::negate(Expression *node)
 Term *Terms::made(NodeShape kind)
 {
   Term *t = term(kind, Source::Made, nullptr);
-  t->owns = true;
+  t->own = &owns_.emplace_back();
   return t;
 }
 
@@ -103,16 +103,16 @@ Seq *Terms::children(Term *t)
   if (t->children != nullptr)
     return t->children;
   if (t->source == Source::Made) {
-    Term **items = array(t->own.size());
+    const std::vector<Term *> &own = *t->own;
+    Term **items = array(own.size());
     if (t->kind == NodeShape::And)
-      std::reverse_copy(t->own.begin(), t->own.end(), items);
+      std::reverse_copy(own.begin(), own.end(), items);
     else
-      std::copy(t->own.begin(), t->own.end(), items);
-    t->children = leaf(items, t->own.size());
+      std::copy(own.begin(), own.end(), items);
+    t->children = leaf(items, own.size());
     if (t->kind == NodeShape::And)
       t->flat = t->children; // made conjunctions are flattened when made
-    std::vector<Term *>().swap(t->own);
-    t->owns = false;
+    release(t);
     return t->children;
   }
   // AndOp and OrOp share their layout; the term's kind says which one the node is (the node a

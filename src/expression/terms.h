@@ -28,18 +28,17 @@ struct Term {
   Source source = Source::Input;
   Constant constant = Constant::None; // Literal: what it is, negation taken into account
   Expression *node = nullptr;         // Input: the node itself; Negated: the node it complements
-  Seq *children = nullptr;            // And, Or: on first use (Made: at creation)
+  Seq *children = nullptr;            // And, Or: on first use (Made: when it settles)
   Seq *flat = nullptr;        // And: the children with nested conjunctions spliced in, on first use
   Seq *single = nullptr;      // the sequence of this term alone, on first use
   Expression *made = nullptr; // the node in a result, built on first use
-  // Made, while only one place holds the term (owns and not shared): what it holds, which the
+  // Made, while only one place holds the term (and it is not shared): what it holds, which the
   // rewriting changes in place instead of building the next step's term. A conjunction keeps
   // its children in reverse order, so that distribution puts a conjunct in front with a push;
   // a disjunction keeps its alternatives in order. Read by anything else, the term settles
   // into children once and for all.
-  std::vector<Term *> own;
-  bool owns = false;
-  bool shared = false; // held in more than one place: read, never changed
+  std::vector<Term *> *own = nullptr; // in the run's store of such vectors, while in use
+  bool shared = false;                // held in more than one place: read, never changed
 };
 
 class Terms {
@@ -56,7 +55,13 @@ public:
   // A conjunction or disjunction of the rewriting, empty, in the rewriting's hands.
   Term *made(NodeShape kind);
   // Whether the rewriting may change the term in place.
-  static bool writable(const Term *t) { return t->owns && !t->shared; }
+  static bool writable(const Term *t) { return t->own != nullptr && !t->shared; }
+  // Gives back the room of a made term that is used up or settled.
+  static void release(Term *t)
+  {
+    std::vector<Term *>().swap(*t->own);
+    t->own = nullptr;
+  }
   // Marks a term that is about to be held in one more place.
   static void share(Term *t)
   {
@@ -104,7 +109,8 @@ private:
   // Deques: terms and sequences point at each other, so they must not move.
   std::pmr::deque<Term> terms_{&memory_};
   std::pmr::deque<Seq> seqs_{&memory_};
-  std::vector<Term *> built_; // terms with a node of their own
+  std::pmr::deque<std::vector<Term *>> owns_{&memory_}; // apart: most terms never need one
+  std::vector<Term *> built_;                           // terms with a node of their own
 };
 
 } // namespace wse::normal_form
