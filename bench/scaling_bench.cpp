@@ -73,6 +73,23 @@ void topic_entries(benchmark::State &state)
   });
 }
 
+// n topic entries of one test each ("//." adds no closing test), the most entries the bound on
+// tests lets through: the longest runs of rewriting steps.
+void topic_entries_one_test(benchmark::State &state)
+{
+  const int n = static_cast<int>(state.range(0));
+  const std::string text = "tns1:Device//.";
+  measure(state, text.size() * n, [&] {
+    WseFilter *filter = wse_filter_new();
+    for (int i = 0; i < n; ++i)
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                      text.c_str());
+    const bool ok = convert(filter);
+    wse_filter_free(filter);
+    return ok;
+  });
+}
+
 // n content entries of one item test each, through the API.
 void content_entries(benchmark::State &state)
 {
@@ -331,6 +348,7 @@ void serializer_repeats_repeated_key(benchmark::State &state)
 
 // Three tests a topic entry: 21845 entries fit the bound on tests.
 SCALING(topic_entries, 1 << 14);
+SCALING(topic_entries_one_test, 1 << 16);
 SCALING(topic_entries_two_paths, 1 << 10);
 SCALING(content_entries, 1 << 16);
 SCALING(url_topic_pieces, 1 << 14);
