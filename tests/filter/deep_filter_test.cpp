@@ -88,7 +88,22 @@ struct Outcome {
   std::string message;
 };
 
-// Converts the content text on a small stack, also through the URL parameters.
+Outcome convert(WseFilter *filter)
+{
+  Outcome outcome;
+  SubscribeExpression *made = nullptr;
+  GError *error = nullptr;
+  outcome.ok = wse_filter_to_subscription(filter, &made, &error);
+  Subscription owned(made);
+  if (!outcome.ok) {
+    outcome.code = error->code;
+    outcome.message = error->message;
+    g_error_free(error);
+  }
+  return outcome;
+}
+
+// Converts the content text, with a topic entry, on a small stack.
 Outcome convert_on_small_stack(const std::string &text)
 {
   Outcome outcome;
@@ -97,15 +112,7 @@ Outcome convert_on_small_stack(const std::string &text)
     wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
                                     "tns1:Device//.");
     wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
-    SubscribeExpression *made = nullptr;
-    GError *error = nullptr;
-    outcome.ok = wse_filter_to_subscription(filter, &made, &error);
-    Subscription owned(made);
-    if (!outcome.ok) {
-      outcome.code = error->code;
-      outcome.message = error->message;
-      g_error_free(error);
-    }
+    outcome = convert(filter);
   });
   return outcome;
 }
@@ -392,6 +399,26 @@ TEST_F(DeepFilter, LongTopicsConvert)
       Subscription owned(made);
     });
     EXPECT_TRUE(ok) << text.substr(0, 40);
+  }
+}
+
+// As many topic entries as the bound on tests lets through, one test each: the longest runs of
+// rewriting steps, whose disjunctions nest as deep as there are entries. One more fails.
+TEST_F(DeepFilter, ManyTopicEntriesConvertUpToTheBound)
+{
+  for (int count : {WSE_MAX_TESTS, WSE_MAX_TESTS + 1}) {
+    Outcome outcome;
+    run_on_small_stack([&] {
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      for (int i = 0; i < count; ++i)
+        wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                        "tns1:a//.");
+      outcome = convert(filter);
+    });
+    EXPECT_EQ(outcome.ok, count <= WSE_MAX_TESTS) << count;
+    if (!outcome.ok) {
+      EXPECT_EQ(outcome.code, WSE_ERROR_TOO_COMPLEX) << count;
+    }
   }
 }
 
