@@ -39,6 +39,17 @@ bool convert(WseFilter *filter)
   return ok;
 }
 
+// Converts a filter of count ConcreteSet topic entries, entry i of the text text(i).
+template <typename Text> bool convert_topic_entries(int count, Text text)
+{
+  WseFilter *filter = wse_filter_new();
+  for (int i = 0; i < count; ++i)
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET, text(i));
+  const bool ok = convert(filter);
+  wse_filter_free(filter);
+  return ok;
+}
+
 // Runs work once to measure its peak heap (over input_bytes, for an input text), then times it.
 void measure(benchmark::State &state, std::size_t input_bytes, const std::function<bool()> &work)
 {
@@ -62,15 +73,8 @@ void topic_entries(benchmark::State &state)
 {
   const int n = static_cast<int>(state.range(0));
   const std::string text = "tns1:Device/Trigger";
-  measure(state, text.size() * n, [&] {
-    WseFilter *filter = wse_filter_new();
-    for (int i = 0; i < n; ++i)
-      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
-                                      text.c_str());
-    const bool ok = convert(filter);
-    wse_filter_free(filter);
-    return ok;
-  });
+  measure(state, text.size() * n,
+          [&] { return convert_topic_entries(n, [&](int) { return text.c_str(); }); });
 }
 
 // n topic entries of one test each ("//." adds no closing test), the most entries the bound on
@@ -79,15 +83,8 @@ void topic_entries_one_test(benchmark::State &state)
 {
   const int n = static_cast<int>(state.range(0));
   const std::string text = "tns1:Device//.";
-  measure(state, text.size() * n, [&] {
-    WseFilter *filter = wse_filter_new();
-    for (int i = 0; i < n; ++i)
-      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
-                                      text.c_str());
-    const bool ok = convert(filter);
-    wse_filter_free(filter);
-    return ok;
-  });
+  measure(state, text.size() * n,
+          [&] { return convert_topic_entries(n, [&](int) { return text.c_str(); }); });
 }
 
 // n content entries of one item test each, through the API.
@@ -118,13 +115,8 @@ void topic_entries_two_paths(benchmark::State &state)
   const std::string one = "tns1:Device/Trigger";
   const std::string two = "tns1:Device/Trigger|tns1:Device/Alarm";
   measure(state, one.size() * n + two.size() * 4, [&] {
-    WseFilter *filter = wse_filter_new();
-    for (int i = 0; i < n + 4; ++i)
-      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
-                                      (i % (n / 4 + 1) == 0 ? two : one).c_str());
-    const bool ok = convert(filter);
-    wse_filter_free(filter);
-    return ok;
+    return convert_topic_entries(n + 4,
+                                 [&](int i) { return (i % (n / 4 + 1) == 0 ? two : one).c_str(); });
   });
 }
 
