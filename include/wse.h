@@ -163,6 +163,8 @@ G_BEGIN_DECLS
  * @WSE_ERROR_CONTENT_PARSE: a message content filter does not parse
  * @WSE_ERROR_NO_MATCH: the whole filter can match no event
  * @WSE_ERROR_TOO_COMPLEX: the filter is too large or too deeply nested to convert
+ * @WSE_ERROR_FAILED: the conversion could not be carried out for a reason outside the filter,
+ *   such as the platform failing to make a subscription. Since: 0.2
  *
  * Error codes in the #WSE_ERROR domain. New codes may be added in later versions.
  *
@@ -174,7 +176,8 @@ typedef enum {
   WSE_ERROR_TOPIC_PARSE = 2,
   WSE_ERROR_CONTENT_PARSE = 3,
   WSE_ERROR_NO_MATCH = 4,
-  WSE_ERROR_TOO_COMPLEX = 5
+  WSE_ERROR_TOO_COMPLEX = 5,
+  WSE_ERROR_FAILED = 6
 } WseError;
 
 /**
