@@ -7,7 +7,8 @@ include(CMakePackageConfigHelpers)
 
 set(WSE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/wse)
 
-install(EXPORT wse-targets NAMESPACE wse:: FILE wseTargets.cmake DESTINATION ${WSE_CMAKE_DIR})
+install(EXPORT wse-targets NAMESPACE wse:: FILE wseTargets.cmake DESTINATION ${WSE_CMAKE_DIR}
+        COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wseConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/wseConfig.cmake
                               INSTALL_DESTINATION ${WSE_CMAKE_DIR})
@@ -15,7 +16,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wseConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/wseConfigVersion.cmake
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/wseConfig.cmake ${PROJECT_BINARY_DIR}/wseConfigVersion.cmake
-        DESTINATION ${WSE_CMAKE_DIR})
+        DESTINATION ${WSE_CMAKE_DIR} COMPONENT development)
 
 # wse.h needs GLib in its public part, and the platform's headers; GObject and the platform's
 # libraries are the library's own business. The host stand-in is linked in Libs, since the
@@ -48,5 +49,6 @@ install(CODE "
   set(WSE_PC_REQUIRES_PRIVATE [[${WSE_PC_REQUIRES_PRIVATE}]])
   set(WSE_PC_LIBS_PRIVATE [[${WSE_PC_LIBS_PRIVATE}]])
   configure_file([[${CMAKE_CURRENT_LIST_DIR}/wse.pc.in]] [[${PROJECT_BINARY_DIR}/wse.pc]] @ONLY)
-")
-install(FILES ${PROJECT_BINARY_DIR}/wse.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+" COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/wse.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)

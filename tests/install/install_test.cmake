@@ -77,6 +77,46 @@ if(PLATFORM STREQUAL "system")
   endif()
 endif()
 
+# Each installed file belongs to one component: a device image takes runtime alone and gets the
+# versioned library with its SONAME link, nothing else.
+file(GLOB_RECURSE full RELATIVE ${prefix} ${prefix}/*)
+set(expected_runtime ${LIBDIR}/libwse.so.0 ${LIBDIR}/libwse.so.${VERSION})
+set(expected_tools)
+if(WITH_TOOL)
+  list(APPEND expected_tools bin/wse-filter ${MAN_PAGE})
+endif()
+set(expected_platform)
+if(PLATFORM STREQUAL "host")
+  set(expected_platform ${platform_files} ${LIBDIR}/libwse-platform.so.${VERSION})
+endif()
+set(in_components)
+foreach(component IN ITEMS runtime development tools platform)
+  set(part ${WORK_DIR}/component-${component})
+  run("cmake --install --component ${component}"
+      ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${part} --component ${component})
+  file(GLOB_RECURSE files RELATIVE ${part} ${part}/*)
+  foreach(file IN LISTS files)
+    if(file IN_LIST in_components)
+      message(FATAL_ERROR "${file} is installed by two components, one of them ${component}")
+    endif()
+  endforeach()
+  list(APPEND in_components ${files})
+  if(NOT component STREQUAL "development")
+    list(SORT files)
+    list(SORT expected_${component})
+    if(NOT files STREQUAL expected_${component})
+      message(FATAL_ERROR "component ${component} installs '${files}', "
+                          "not '${expected_${component}}'")
+    endif()
+  endif()
+endforeach()
+foreach(file IN LISTS full)
+  if(NOT file IN_LIST in_components)
+    message(FATAL_ERROR "${file} is installed by no component of runtime, development, tools "
+                        "and platform")
+  endif()
+endforeach()
+
 # Programs link the library by its SONAME, and see nothing of it but the wse_ functions. With
 # the stand-in, the library needs it by its SONAME too, and finds it beside itself.
 if(READELF)
