@@ -18,24 +18,40 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/wseConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/wseConfig.cmake ${PROJECT_BINARY_DIR}/wseConfigVersion.cmake
         DESTINATION ${WSE_CMAKE_DIR} COMPONENT development)
 
-# wse.h needs GLib in its public part, and the platform's headers; GObject and the platform's
-# libraries are the library's own business. The host stand-in is linked in Libs, since the
-# programs of a host install (the tool, the examples) call it themselves.
+# wse.h needs GLib and the platform's headers, and a daemon frees the subscriptions it gets with
+# the platform's own functions: the platform is a public requirement, in Requires (its modules:
+# the stand-in's, or the device's) or in Libs, the same in both modes. GObject is the library's
+# own business. Paths of an SDK without .pc files that lie in the sysroot are written as the
+# device sees them, for pkg-config to put the consumer's sysroot in front.
 set(WSE_PC_CFLAGS "-I\${includedir}/wse")
 set(WSE_PC_LIBS "-L\${libdir} -lwse")
+set(WSE_PC_REQUIRES glib-2.0)
 set(WSE_PC_REQUIRES_PRIVATE gobject-2.0)
-set(WSE_PC_LIBS_PRIVATE "")
 if(WSE_PLATFORM STREQUAL "host")
-  string(APPEND WSE_PC_CFLAGS " -I\${includedir}/wse-platform")
-  string(APPEND WSE_PC_LIBS " -lwse-platform")
+  list(APPEND WSE_PC_REQUIRES ${WSE_PLATFORM_EVENT_MODULE} ${WSE_PLATFORM_CGI_MODULE})
 elseif(WSE_PLATFORM_MODULES)
-  list(APPEND WSE_PC_REQUIRES_PRIVATE ${WSE_PLATFORM_MODULES})
+  list(APPEND WSE_PC_REQUIRES ${WSE_PLATFORM_MODULES})
 else()
+  include(${CMAKE_CURRENT_LIST_DIR}/sysroot_paths.cmake)
   foreach(dir IN LISTS WSE_PLATFORM_INCLUDE_DIRS)
+    wse_sysroot_relative(relative "${dir}")
+    if(relative)
+      set(dir "${relative}")
+    endif()
     string(APPEND WSE_PC_CFLAGS " -I${dir}")
   endforeach()
-  list(JOIN WSE_PLATFORM_LIBRARIES " " WSE_PC_LIBS_PRIVATE)
+  foreach(library IN LISTS WSE_PLATFORM_LIBRARIES)
+    wse_sysroot_relative(relative "${library}")
+    if(relative)
+      set(library "\${pc_sysrootdir}${relative}")
+    elseif(NOT library MATCHES "^-" AND NOT library MATCHES "/")
+      set(library "-l${library}")
+    endif()
+    string(APPEND WSE_PC_LIBS " ${library}")
+  endforeach()
 endif()
+list(REMOVE_DUPLICATES WSE_PC_REQUIRES)
+list(JOIN WSE_PC_REQUIRES " " WSE_PC_REQUIRES)
 list(JOIN WSE_PC_REQUIRES_PRIVATE " " WSE_PC_REQUIRES_PRIVATE)
 
 install(CODE "
@@ -46,8 +62,8 @@ install(CODE "
   set(WSE_PC_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
   set(WSE_PC_CFLAGS [[${WSE_PC_CFLAGS}]])
   set(WSE_PC_LIBS [[${WSE_PC_LIBS}]])
+  set(WSE_PC_REQUIRES [[${WSE_PC_REQUIRES}]])
   set(WSE_PC_REQUIRES_PRIVATE [[${WSE_PC_REQUIRES_PRIVATE}]])
-  set(WSE_PC_LIBS_PRIVATE [[${WSE_PC_LIBS_PRIVATE}]])
   configure_file([[${CMAKE_CURRENT_LIST_DIR}/wse.pc.in]] [[${PROJECT_BINARY_DIR}/wse.pc]] @ONLY)
 " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/wse.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig

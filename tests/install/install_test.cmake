@@ -9,35 +9,7 @@ set(example ${SOURCE_DIR}/examples/subscribe.c)
 separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
 separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
 
-# run(<what> <command...>): runs a command; fails the test unless it succeeds. Its standard
-# output lands in the variable out.
-macro(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${out}${err}")
-  endif()
-endmacro()
-
-# The example's output: the filter's URL parameters, the match of its event, the rejection.
-# README.md shows it too.
-function(check_example_output what text)
-  foreach(line
-      "eventtopic=onvif:VideoSource/MotionAlarm|onvif:Device/Trigger//.&eventcontent=boolean%28%2F%2FSimpleItem%5B%40Name%3D%22Source%22%20and%20%40Value%3D%221%22%5D%29"
-      "tns1:VideoSource/MotionAlarm: match"
-      "rejected: failed to parse topic expression 'onvif:VideoSource/ Motion' (code 2)")
-    string(FIND "${text}" "${line}\n" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "${what}: the output lacks the line\n${line}\nOutput:\n${text}")
-    endif()
-  endforeach()
-endfunction()
-
-# run_target(<what> <program> <args...>): runs a program of the target machine, through the
-# emulator in a cross build.
-macro(run_target what)
-  run("${what}" ${EMULATOR} ${ARGN})
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
@@ -104,7 +76,7 @@ foreach(component IN ITEMS runtime development tools platform)
   if(NOT component STREQUAL "development")
     list(SORT files)
     list(SORT expected_${component})
-    if(NOT files STREQUAL expected_${component})
+    if(NOT "${files}" STREQUAL "${expected_${component}}")
       message(FATAL_ERROR "component ${component} installs '${files}', "
                           "not '${expected_${component}}'")
     endif()
@@ -173,22 +145,15 @@ separate_arguments(pc_flags UNIX_COMMAND "${out}")
 if(NOT "-I${prefix}/include/wse" IN_LIST pc_flags)
   message(FATAL_ERROR "wse.pc does not point into the prefix: ${out}")
 endif()
-# wse.h needs GLib only; GObject and the platform's libraries are wse's own dependencies.
+# wse.h needs GLib and the platform, whose subscriptions a daemon frees itself: both are public,
+# in both modes alike; GObject is wse's own dependency.
 run("pkg-config" ${PKG_CONFIG} --print-requires wse)
-string(STRIP "${out}" requires)
-if(NOT requires STREQUAL "glib-2.0")
-  message(FATAL_ERROR "wse.pc requires '${requires}', not glib-2.0 alone")
-endif()
-# The example calls the platform itself (it builds an event), so against the system's platform
-# it links the platform as a program of the device does.
-if(PLATFORM STREQUAL "system")
-  if(PLATFORM_MODULES)
-    run("pkg-config" ${PKG_CONFIG} --libs ${PLATFORM_MODULES})
-    separate_arguments(platform_libs UNIX_COMMAND "${out}")
-    list(APPEND pc_flags ${platform_libs})
-  else()
-    list(APPEND pc_flags ${PLATFORM_LIBRARIES})
-  endif()
+string(REGEX MATCHALL "[^\n]+" requires "${out}")
+set(expected_requires glib-2.0 ${PLATFORM_MODULES})
+list(SORT requires)
+list(SORT expected_requires)
+if(NOT requires STREQUAL expected_requires)
+  message(FATAL_ERROR "wse.pc requires '${requires}', not '${expected_requires}'")
 endif()
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
