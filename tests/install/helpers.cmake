@@ -30,3 +30,99 @@ endfunction()
 macro(run_target what)
   run("${what}" ${EMULATOR} ${ARGN})
 endmacro()
+
+# use_root(<root> <module>...): makes root the sysroot of what follows, as a firmware build's
+# staging tree is: pkg-config looks in root's pkgconfig directory and puts root in front of the
+# paths it gives, and programs find their libraries in root's library directory. What root
+# would hold besides wse (GLib, a platform with .pc files, the modules) is the build machine's
+# here: their directories appear in root as links, and pkg-config finds their .pc files where
+# they are.
+function(use_root root)
+  unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+  set(ENV{PKG_CONFIG_PATH} "${PKG_CONFIG_PATH}")
+  unset(ENV{PKG_CONFIG_LIBDIR})
+  run("pkg-config" ${PKG_CONFIG} --cflags-only-I --libs-only-L ${ARGN})
+  separate_arguments(flags UNIX_COMMAND "${out}")
+  set(library_dirs ${root}/usr/${LIBDIR})
+  foreach(flag IN LISTS flags)
+    string(REGEX REPLACE "^-[IL]" "" dir "${flag}")
+    if(NOT EXISTS ${root}${dir})
+      get_filename_component(parent ${root}${dir} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${dir} ${root}${dir} SYMBOLIC)
+    endif()
+    if(flag MATCHES "^-L")
+      list(APPEND library_dirs ${root}${dir})
+    endif()
+  endforeach()
+  set(pc_dirs ${root}/usr/${LIBDIR}/pkgconfig)
+  foreach(module IN LISTS ARGN)
+    run("pkg-config" ${PKG_CONFIG} --variable=pcfiledir ${module})
+    string(STRIP "${out}" dir)
+    list(APPEND pc_dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES pc_dirs)
+  list(JOIN pc_dirs ":" pc_dirs)
+  list(JOIN library_dirs ":" library_dirs)
+  set(ENV{PKG_CONFIG_LIBDIR} "${pc_dirs}")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${root})
+  unset(ENV{PKG_CONFIG_PATH})
+  set(ENV{LD_LIBRARY_PATH} "${library_dirs}")
+endfunction()
+
+# check_consumers(<root> <what> <cmake argument>...): after use_root(root), builds the example
+# against the wse in root through pkg-config, and through find_package(wse) configured with the
+# arguments, runs both, and checks that every path they were given lies in root, once.
+function(check_consumers root what)
+  set(example ${SOURCE_DIR}/examples/subscribe.c)
+  separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
+  separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
+  set(work ${WORK_DIR}/consumers)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work})
+
+  # pkg-config: wse with its platform alone is enough for a program that frees the subscriptions
+  # it gets.
+  run("pkg-config against ${what}" ${PKG_CONFIG} --cflags --libs wse)
+  separate_arguments(pc_flags UNIX_COMMAND "${out}")
+  foreach(flag IN LISTS pc_flags)
+    string(REGEX REPLACE "^-[IL]" "" path "${flag}")
+    if(path MATCHES "^/")
+      string(FIND "${path}" "${root}/" at)
+      string(FIND "${path}" "${root}${root}" twice)
+      if(NOT at EQUAL 0 OR NOT twice EQUAL -1)
+        message(FATAL_ERROR "pkg-config --cflags --libs wse gives ${flag}, not a path of "
+                            "${what} ${root}:\n${out}")
+      endif()
+    endif()
+  endforeach()
+  if(NOT "-I${root}/usr/include/wse" IN_LIST pc_flags)
+    message(FATAL_ERROR "pkg-config against ${what}: no -I${root}/usr/include/wse in\n${out}")
+  endif()
+  run("compiling the example against ${what} through pkg-config"
+      ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
+      ${linker_flags} -o ${work}/subscribe-pkg-config)
+  run_target("the example built against ${what} through pkg-config" ${work}/subscribe-pkg-config)
+  check_example_output("the example built against ${what} through pkg-config" "${out}")
+
+  # find_package(wse), with the build's toolchain.
+  set(toolchain)
+  if(TOOLCHAIN_FILE)
+    set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+  endif()
+  run("configuring a find_package(wse) project against ${what}"
+      ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${work}/consumer
+      -G ${GENERATOR} ${toolchain} ${ARGN} -DCMAKE_C_COMPILER=${C_COMPILER}
+      "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+      -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION})
+  file(READ ${work}/consumer/CMakeCache.txt cache)
+  string(REGEX MATCH "wse_DIR:PATH=([^\n]*)" _ "${cache}")
+  if(NOT CMAKE_MATCH_1 STREQUAL "${root}/usr/${LIBDIR}/cmake/wse")
+    message(FATAL_ERROR "find_package(wse) found '${CMAKE_MATCH_1}', not the package in ${root}")
+  endif()
+  run("building the find_package(wse) project against ${what}"
+      ${CMAKE_COMMAND} --build ${work}/consumer)
+  run_target("the example built against ${what} through find_package(wse)"
+             ${work}/consumer/subscribe)
+  check_example_output("the example built against ${what} through find_package(wse)" "${out}")
+endfunction()
