@@ -2,7 +2,7 @@
 # Fails if the library needs a shared C++ runtime (libstdc++, libgcc_s): with
 # WSE_STATIC_CXX_RUNTIME it carries its own.
 # Usage: cmake -DLIBRARY=<path> -DREADELF=<readelf> -P check_needed.cmake
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

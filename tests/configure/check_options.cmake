@@ -2,7 +2,7 @@
 # Fails unless the README's table of build options has a row for every option and cache
 # variable that the build files declare, with its default.
 # Usage: cmake -DSOURCE_DIR=<source> -P check_options.cmake
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 file(GLOB_RECURSE build_files ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/*/CMakeLists.txt
                               ${SOURCE_DIR}/cmake/*.cmake)

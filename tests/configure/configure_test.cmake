@@ -2,7 +2,7 @@
 # Configures wse as firmware build systems do and checks what configure says of the tests: one
 # case per run, named by CASE. Run by CTest with cmake -P; the variables come from
 # tests/configure/CMakeLists.txt.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 # CASE -> the cache variables given, and the line that configure must print.
 if(CASE STREQUAL "build-testing-off")

@@ -7,7 +7,7 @@
 # device's library path (through the emulator in a cross build). docs/firmware.md writes its
 # recipes from these steps. Run by CTest with cmake -P; the variables come from
 # tests/install/CMakeLists.txt.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 set(stage ${WORK_DIR}/stage)

@@ -5,7 +5,7 @@
 # sysroot is moved elsewhere, as an SDK is unpacked on the next machine, and programs build
 # against it through pkg-config and find_package(wse) and run. Run by CTest with cmake -P; the
 # variables come from tests/install/CMakeLists.txt.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/helpers.cmake)
 
 set(sysroot ${WORK_DIR}/sysroot)
