@@ -52,9 +52,10 @@ private:
     }
   };
 
-  // and_op_distribute in place. None: the list has no disjunction and stays as it is. Or: the
-  // step gives a disjunction, stored in *result, and the list is used up. And: the list is now
-  // the children of the new AndOp.
+  // The distribute step in place: the first disjunction taken out, the first other term put in
+  // front of each of its alternatives. None: the list has no disjunction and stays as it is.
+  // Or: the step gives a disjunction, stored in *result, and the list is used up. And: the list
+  // is now the children of the new AndOp.
   enum class Step { None, Or, And };
 
   Step distribute(ConjunctionList &list, Term **result);
