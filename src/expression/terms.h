@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // The terms of one run of the normal form: the nodes of the argument, the complements that
 // negation would create, and the conjunctions and disjunctions that the rewriting creates.
-// Nodes are built only for the terms a result holds.
+// Nodes are built only for the terms a result holds. The engine as a whole: docs/internals.md.
 #ifndef WSE_EXPRESSION_TERMS_H
 #define WSE_EXPRESSION_TERMS_H
 
