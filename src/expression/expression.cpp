@@ -119,7 +119,8 @@ void not_equal_op_print(Expression *self, FILE *stream)
 // of dispose deep at most; below that, the release that reaches the bound drains a queue, and
 // releases reached from it only add their children to that queue. Either way each node's
 // children are released in list order. Released directly, a tree at the depth bound would
-// overflow a 128 KiB thread stack; the small-stack tests at the bound fail without the queue.
+// overflow a 128 KiB thread stack (release_stack in bench/nodes_bench.cpp measures a level);
+// the small-stack tests at the bound fail without the queue.
 constexpr int kDirectReleaseDepth = 24;
 thread_local int release_depth = 0;
 thread_local std::deque<gpointer> *release_queue = nullptr;
