@@ -77,8 +77,11 @@ G_BEGIN_DECLS
  * them. Within one topic expression, the paths separated by "|" are alternatives. A filter
  * that contradicts itself, such as two topic expressions that name different paths, is
  * accepted: its subscription has alternatives that no event satisfies. Only a filter whose
- * normal form is plainly false, such as a content filter of //ElementItem only, fails with
- * %WSE_ERROR_NO_MATCH.
+ * normal form is plainly false fails with %WSE_ERROR_NO_MATCH: one with a content filter whose
+ * item tests can never hold, such as "boolean(//ElementItem[\@Name=\"A\"])" (an
+ * //ElementItem test never matches) or "boolean(//SimpleItem[\@Name=\"A\" and
+ * \@Name=\"B\"])" (one item with two names). An item test must have a predicate:
+ * "boolean(//ElementItem)" alone is a %WSE_ERROR_CONTENT_PARSE.
  *
  * The subscription expression belongs to the caller, who releases it with the platform
  * library's subscribe_expression_free() when the subscription ends (on a host, the stand-in
@@ -96,6 +99,13 @@ G_BEGIN_DECLS
  * expressions, with the prefixes "onvif" and "vimo") and "eventcontent=" (the message content
  * filters, URL-encoded). wse_filter_to_url_params() writes them, and
  * wse_url_params_to_subscription() makes the same subscription again from their values.
+ *
+ * Decoding: the "eventtopic=" value is used as it stands, and nothing in it is decoded (a
+ * "\%3A" stays three characters, and the expression fails to parse); the values the library
+ * writes need no escapes. The "eventcontent=" value is URL-decoded exactly once, by the
+ * platform's CGI library (CGI_decode()), before it is parsed: "\%2522" becomes "\%22" in the
+ * filter text, not a double quote. A daemon that takes the values from a URL's query therefore
+ * passes the content value as the query holds it, without decoding it itself.
  */
 
 /**
@@ -399,11 +409,12 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
 
 /**
  * wse_url_params_to_subscription:
- * @topic_value: (nullable): the value of the "eventtopic=" parameter, used as it is: topic
- *   expressions separated by ",", in the ConcreteSet dialect with the prefixes "onvif" and
- *   "vimo"; %NULL when the parameter is absent
- * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded;
- *   %NULL when the parameter is absent
+ * @topic_value: (nullable): the value of the "eventtopic=" parameter, used as it stands,
+ *   without any decoding: topic expressions separated by ",", in the ConcreteSet dialect with
+ *   the prefixes "onvif" and "vimo"; %NULL when the parameter is absent
+ * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded as
+ *   the query holds it: the library decodes it exactly once; %NULL when the parameter is
+ *   absent
  * @subscription: (out) (optional) (transfer full): location for the new subscription
  *   expression, or %NULL to validate only
  * @error: (nullable): return location for a #GError, or %NULL

@@ -42,24 +42,46 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorToFault, testing::ValuesIn(fault_cases),
                            return std::string(info.param.name);
                          });
 
-// What the conversions really set maps as the table says: the code of a topic entry that
-// does not parse and of a content filter that can match no event.
-TEST(ErrorToFaultOfConversion, TopicAndContent)
-{
-  g_autoptr(WseFilter) topic = wse_filter_new();
-  wse_filter_add_topic_expression(topic, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET, "tns1:A/ B");
-  g_autoptr(GError) topic_error = nullptr;
-  ASSERT_FALSE(wse_filter_to_subscription(topic, nullptr, &topic_error));
-  EXPECT_STREQ(wse_error_to_fault(topic_error), "InvalidTopicExpressionFault");
+// What the conversions really set maps as the table says; the content filters are those the
+// header's Filters section gives as examples of codes 4 and 3.
+struct ConversionCase {
+  const char *name;
+  const char *topic;
+  const char *content;
+  int code;
+  const char *fault;
+};
 
-  g_autoptr(WseFilter) content = wse_filter_new();
-  wse_filter_add_message_content(content, WSE_DIALECT_ITEM_FILTER,
-                                 "boolean(//ElementItem[@Name=\"A\"])");
-  g_autoptr(GError) content_error = nullptr;
-  ASSERT_FALSE(wse_filter_to_subscription(content, nullptr, &content_error));
-  EXPECT_EQ(content_error->code, WSE_ERROR_NO_MATCH);
-  EXPECT_STREQ(wse_error_to_fault(content_error), "InvalidMessageContentExpressionFault");
+class ErrorToFaultOfConversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ErrorToFaultOfConversion, NamesTheFaultOfTheCode)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  if (GetParam().topic != nullptr)
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                    GetParam().topic);
+  if (GetParam().content != nullptr)
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, GetParam().content);
+  g_autoptr(GError) error = nullptr;
+  ASSERT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+  EXPECT_EQ(error->code, GetParam().code);
+  EXPECT_STREQ(wse_error_to_fault(error), GetParam().fault);
 }
+
+const ConversionCase conversion_cases[] = {
+    {"BlankInTopic", "tns1:A/ B", nullptr, WSE_ERROR_TOPIC_PARSE, "InvalidTopicExpressionFault"},
+    {"ElementItemTest", nullptr, "boolean(//ElementItem[@Name=\"A\"])", WSE_ERROR_NO_MATCH,
+     "InvalidMessageContentExpressionFault"},
+    {"TwoNamesOfOneItem", nullptr, "boolean(//SimpleItem[@Name=\"A\" and @Name=\"B\"])",
+     WSE_ERROR_NO_MATCH, "InvalidMessageContentExpressionFault"},
+    {"ItemTestWithoutPredicate", nullptr, "boolean(//ElementItem)", WSE_ERROR_CONTENT_PARSE,
+     "InvalidMessageContentExpressionFault"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorToFaultOfConversion, testing::ValuesIn(conversion_cases),
+                         [](const testing::TestParamInfo<ConversionCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ErrorToFaultOfOtherDomains, IsNull)
 {
