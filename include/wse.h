@@ -78,10 +78,10 @@ G_BEGIN_DECLS
  * that contradicts itself, such as two topic expressions that name different paths, is
  * accepted: its subscription has alternatives that no event satisfies. Only a filter whose
  * normal form is plainly false fails with %WSE_ERROR_NO_MATCH: one with a content filter whose
- * item tests can never hold, such as "boolean(//ElementItem[\@Name=\"A\"])" (an
- * //ElementItem test never matches) or "boolean(//SimpleItem[\@Name=\"A\" and
- * \@Name=\"B\"])" (one item with two names). An item test must have a predicate:
- * "boolean(//ElementItem)" alone is a %WSE_ERROR_CONTENT_PARSE.
+ * item tests can never hold, such as boolean(//ElementItem[\@Name="A"]) (an //ElementItem
+ * test never matches) or boolean(//SimpleItem[\@Name="A" and \@Name="B"]) (one item with two
+ * names). An item test must have a predicate: boolean(//ElementItem) alone is a
+ * %WSE_ERROR_CONTENT_PARSE.
  *
  * The subscription expression belongs to the caller, who releases it with the platform
  * library's subscribe_expression_free() when the subscription ends (on a host, the stand-in
