@@ -12,7 +12,7 @@ macro(run what)
 endmacro()
 
 # The example's output: the filter's URL parameters, the match of its event, the rejection.
-# README.md shows it too.
+# README.md shows the whole output, byte for byte.
 function(check_example_output what text)
   foreach(line
       "eventtopic=onvif:VideoSource/MotionAlarm|onvif:Device/Trigger//.&eventcontent=boolean%28%2F%2FSimpleItem%5B%40Name%3D%22Source%22%20and%20%40Value%3D%221%22%5D%29"

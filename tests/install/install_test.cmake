@@ -160,6 +160,7 @@ run("compiling the example through pkg-config"
     ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
 run_target("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
 check_example_output("the example built through pkg-config" "${out}")
+set(example_output "${out}")
 
 # A program that calls wse alone, linked --as-needed as some systems link by default, needs
 # libwse only: the library itself has to find the platform.
@@ -219,5 +220,9 @@ string(FIND "${readme}" "`examples/subscribe.c`" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README.md does not point to examples/subscribe.c")
 endif()
-check_example_output("README.md" "${readme}")
+string(FIND "${readme}" "\n```\n${example_output}```\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.md does not show what examples/subscribe.c prints, a block of:\n"
+                      "${example_output}")
+endif()
 message(STATUS "installed tree in ${prefix} checked")
