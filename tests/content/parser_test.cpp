@@ -256,7 +256,7 @@ TEST_F(ParseLeakCheck, DeeperTreesAreTooComplex)
     gboolean too_deep = FALSE;
     EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
     EXPECT_TRUE(too_deep);
-    EXPECT_STREQ(message, "specified filter is too complex");
+    EXPECT_STREQ(message, WSE_TOO_COMPLEX_DEPTH);
     g_free(message);
   }
 }
