@@ -10,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+using wse::wse_content_filter_new;
+using wse::wse_topic_filter_new;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 // Splits at every separator, keeping empty pieces; an empty text has no pieces.
@@ -103,6 +108,8 @@ bool count_entry(WseFilter *filter, const char *text)
 
 } // namespace
 
+namespace wse {
+
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
 {
   if (filter->text_bytes > WSE_MAX_FILTER_BYTES) {
@@ -124,6 +131,8 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
   normalize_prefixes(out, onvif_prefix, vimo_prefix, expression);
   return g_strndup(out.data(), out.size());
 }
+
+} // namespace wse
 
 WseFilter *wse_filter_new(void) noexcept
 {
@@ -158,10 +167,14 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
+namespace wse {
+
 void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
 {
   append(&filter->content_filters, &filter->content_last, entry);
 }
+
+} // namespace wse
 
 void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                     const char *text) noexcept

@@ -5,8 +5,6 @@
 
 #include "wse.h"
 
-G_BEGIN_DECLS
-
 struct _WseFilter {
   GSList *topic_filters;   /* WseTopicFilter, in the order added; owned */
   GSList *content_filters; /* WseContentFilter, in the order added; owned */
@@ -20,6 +18,8 @@ struct _WseFilter {
   guint64 entries;
 };
 
+namespace wse {
+
 /* FALSE with WSE_ERROR_TOO_COMPLEX when the filter was given more text or entries than the
  * bounds allow. */
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
@@ -32,6 +32,6 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 /* Appends an entry that the filter now owns. */
 void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

@@ -17,6 +17,7 @@
 
 namespace {
 
+using wse::wse_content_filter_parse_full;
 using wse_test::Subscription;
 
 // Daemon threads on devices often have stacks of 128 KiB, musl's default. No walk recurses, so
