@@ -165,9 +165,16 @@ private:
 
 // Whether the subscription of the trees would hand the platform more bytes than the bound:
 // one string of a filter goes into every alternative that holds it, so a short filter can
-// make the platform copy megabytes. Counted on a walk of its own, before the first call.
-bool exceeds_subscription_bytes(const Trees &trees, GError **error)
+// make the platform copy megabytes. Counted on a walk of its own, before the first call,
+// unless tests of the longest strings the filter can hold stay within the bound: a test hands
+// over its key twice at most, its value and a prefix; keys ("topic" and a number) and prefixes
+// are short, and any other string is no longer than the filter's texts.
+bool exceeds_subscription_bytes(const Trees &trees, guint64 tests, guint64 text_bytes,
+                                GError **error)
 {
+  const guint64 per_test = 3 * MAX(text_bytes, 16) + 8;
+  if (tests <= WSE_MAX_SUBSCRIPTION_BYTES / per_test)
+    return false;
   ByteCounter counter;
   wse::normal_form_normalize_conjunction(trees.data(), trees.size(), &counter);
   if (!counter.exceeded())
@@ -215,7 +222,7 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
     wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "%s", too_complex);
     return FALSE;
   }
-  if (exceeds_subscription_bytes(trees, error))
+  if (exceeds_subscription_bytes(trees, size.tests, filter->text_bytes, error))
     return FALSE;
 
   Emitter emitter;

@@ -56,6 +56,9 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
 {
   wse::GCharPtr text(g_strdup(content_value));
   CGI_decode(text.get());
+  // The strings of the trees come from the decoded text: the conversion bounds their length by
+  // the filter's texts.
+  filter->text_bytes += std::strlen(text.get());
   char *raw_message = nullptr;
   gboolean too_deep = FALSE;
   GPtrArray *trees = g_ptr_array_new();
