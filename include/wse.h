@@ -289,6 +289,9 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * the order added): %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE,
  * %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE; then %WSE_ERROR_TOO_COMPLEX when the
  * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
+ * %WSE_ERROR_FAILED (since 0.2) when the platform library makes no subscription expression
+ * (subscribe_expression_new() returns %NULL), also for a filter without conditions; then no
+ * other platform function is called.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with the platform library's
@@ -342,8 +345,9 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
  * at "&" and removes the parameter names. With both values %NULL the subscription matches every
  * event.
  *
- * Errors: those of wse_filter_to_subscription(); an empty piece between or after "," is a
- * %WSE_ERROR_TOPIC_PARSE.
+ * Errors: those of wse_filter_to_subscription(), %WSE_ERROR_FAILED among them (since 0.2)
+ * when the platform library makes no subscription expression; an empty piece between or after
+ * "," is a %WSE_ERROR_TOPIC_PARSE.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with subscribe_expression_free(); %FALSE with

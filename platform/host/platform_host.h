@@ -36,6 +36,10 @@ char *subscribe_expression_to_string(SubscribeExpression *expression);
 /* 1 when all conditions of some alternative hold for the event, or when there are none. */
 int subscribe_expression_matches(SubscribeExpression *expression, Event *event);
 void subscribe_expression_free(SubscribeExpression *expression);
+/* Makes the next subscribe_expression_new() of the process return NULL, as a platform out of
+ * memory does; the calls after it succeed again. Returns 1, or 0 on a platform that cannot
+ * arrange this. */
+int subscribe_expression_fail_next_new(void);
 
 #ifdef __cplusplus
 }
