@@ -291,7 +291,9 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
  * %WSE_ERROR_FAILED (since 0.2) when the platform library makes no subscription expression
  * (subscribe_expression_new() returns %NULL), also for a filter without conditions; then no
- * other platform function is called.
+ * other platform function is called. %WSE_ERROR_FAILED also when the library's expression
+ * node types cannot be registered because another library of the process took one of their
+ * GType names ("ExpressionType", "AndOpType", ...); every conversion then fails.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with the platform library's
@@ -319,7 +321,8 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  *
  * Errors: the compilation errors of the entries (%WSE_ERROR_TOPIC_DIALECT,
  * %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE); a filter that
- * matches nothing is written like any other.
+ * matches nothing is written like any other. %WSE_ERROR_FAILED (since 0.2) when the node
+ * types cannot be registered, as for wse_filter_to_subscription().
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.

@@ -2,7 +2,9 @@
 #include "filter/filter.h"
 
 #include "content/content_filter.h"
+#include "expression/expression.h"
 #include "topic/topic_filter.h"
+#include "util/error.h"
 #include "wse_config.h"
 
 #include <cstring>
@@ -140,4 +142,13 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);
   append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
+}
+
+gboolean wse_filter_check_node_types(GError **error)
+{
+  const char *taken = expression_types_unregistered();
+  if (taken == nullptr)
+    return TRUE;
+  wse_set_error(error, WSE_ERROR_FAILED, "failed to register type '%s': the name is taken", taken);
+  return FALSE;
 }

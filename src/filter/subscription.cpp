@@ -133,6 +133,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.

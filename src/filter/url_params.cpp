@@ -69,6 +69,8 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(url_params != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   GStringPtr builder(g_string_new(nullptr));
   if (filter->topic_filters != nullptr || filter->content_filters == nullptr) {
@@ -97,6 +99,8 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
                                         SubscribeExpression **subscription, GError **error) noexcept
 {
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   g_autoptr(WseFilter) filter = wse_filter_new();
   if (topic_value != nullptr && *topic_value != '\0') {
