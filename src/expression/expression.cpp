@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 
+namespace wse {
+
 namespace {
 
 // A name that another library of the process has registered already is left alone: GLib would
@@ -633,3 +635,5 @@ char *expression_to_string(Expression *self)
   free(buffer);
   return text;
 }
+
+} // namespace wse

@@ -11,6 +11,11 @@
 #include <string>
 #include <string_view>
 
+using wse::wse_content_filter_new;
+using wse::wse_topic_filter_new;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 // Splits at every separator, keeping empty pieces; an empty text has no pieces.
@@ -91,6 +96,8 @@ void append(GSList **list, GSList **last, gpointer entry)
 
 } // namespace
 
+namespace wse {
+
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression)
 {
@@ -99,6 +106,8 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
   normalize_prefixes(out, onvif_prefix, vimo_prefix, expression);
   return g_strndup(out.data(), out.size());
 }
+
+} // namespace wse
 
 WseFilter *wse_filter_new(void) noexcept
 {
@@ -131,10 +140,14 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
+namespace wse {
+
 void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
 {
   append(&filter->content_filters, &filter->content_last, entry);
 }
+
+} // namespace wse
 
 void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                     const char *text) noexcept
@@ -144,6 +157,8 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
   append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
 }
 
+namespace wse {
+
 gboolean wse_filter_check_node_types(GError **error)
 {
   const char *taken = expression_types_unregistered();
@@ -152,3 +167,5 @@ gboolean wse_filter_check_node_types(GError **error)
   wse_set_error(error, WSE_ERROR_FAILED, "failed to register type '%s': the name is taken", taken);
   return FALSE;
 }
+
+} // namespace wse
