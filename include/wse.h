@@ -321,8 +321,9 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  *
  * Errors: the compilation errors of the entries (%WSE_ERROR_TOPIC_DIALECT,
  * %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE); a filter that
- * matches nothing is written like any other. %WSE_ERROR_FAILED (since 0.2) when the node
- * types cannot be registered, as for wse_filter_to_subscription().
+ * matches nothing is written like any other. %WSE_ERROR_FAILED (since 0.2) when the CGI
+ * library encodes nothing (CGI_encode() returns %NULL), or when the node types cannot be
+ * registered, as for wse_filter_to_subscription().
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.

@@ -41,6 +41,10 @@ void subscribe_expression_free(SubscribeExpression *expression);
  * arrange this. */
 int subscribe_expression_fail_next_new(void);
 
+/* CGI: makes the next CGI_encode() of the process return NULL, as a library out of memory does;
+ * the calls after it succeed again. Returns 1, or 0 on a platform that cannot arrange this. */
+int CGI_fail_next_encode(void);
+
 #ifdef __cplusplus
 }
 #endif

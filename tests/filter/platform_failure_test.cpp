@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A platform that makes no subscription expression: both conversions fail with
 // WSE_ERROR_FAILED, call nothing on NULL and store nothing, and the next conversion is whole.
+// The same for a CGI library that encodes nothing.
 #include "filter/filter_support.h"
 #include "support/node_count.h"
 
@@ -34,8 +35,7 @@ gboolean from_filter(const std::vector<const char *> &topics, const char *conten
 }
 
 // Every message logged while a test runs: a call on NULL is a critical of the stand-in.
-class PlatformFailure : public wse_test::NodeLeakCheck,
-                        public testing::WithParamInterface<FailureCase> {
+class Logged : public wse_test::NodeLeakCheck {
 protected:
   void SetUp() override
   {
@@ -49,7 +49,7 @@ protected:
   }
   static void record(const char *, GLogLevelFlags, const char *message, gpointer self)
   {
-    static_cast<PlatformFailure *>(self)->logged_.emplace_back(message);
+    static_cast<Logged *>(self)->logged_.emplace_back(message);
   }
 
   std::vector<std::string> logged_;
@@ -57,6 +57,8 @@ protected:
 private:
   GLogFunc previous_ = nullptr;
 };
+
+class PlatformFailure : public Logged, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PlatformFailure, FailsClosed)
 {
@@ -129,6 +131,32 @@ TEST(PlatformFailureValidation, MakesNoExpression)
   EXPECT_TRUE(g_error_matches(error, WSE_ERROR, WSE_ERROR_FAILED));
   g_clear_error(&error);
   EXPECT_EQ(made, nullptr);
+}
+
+class UrlEncodingFailure : public Logged {};
+
+TEST_F(UrlEncodingFailure, FailsTheUrlParameters)
+{
+  if (CGI_fail_next_encode() == 0)
+    GTEST_SKIP() << "the platform cannot make CGI_encode() fail";
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET, "tns1:A");
+  wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, content_x);
+  char *sentinel = reinterpret_cast<char *>(0x1);
+  char *text = sentinel;
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_filter_to_url_params(filter, &text, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(g_error_matches(error, WSE_ERROR, WSE_ERROR_FAILED)) << error->message;
+  EXPECT_STREQ(error->message, "failed to URL-encode message content filter");
+  g_clear_error(&error);
+  EXPECT_EQ(text, sentinel);
+  EXPECT_EQ(logged_, std::vector<std::string>{});
+
+  ASSERT_TRUE(wse_filter_to_url_params(filter, &text, nullptr));
+  EXPECT_STREQ(text, "eventtopic=onvif:A&eventcontent=boolean%28%2F%2FSimpleItem%5B%40Name%3D%22x%"
+                     "22%5D%29");
+  g_free(text);
 }
 
 } // namespace
