@@ -54,6 +54,11 @@ G_BEGIN_DECLS
  * expression 'onvif:VideoSource/ Motion'". Filters come from remote clients, so a rejected
  * filter is the expected outcome of a client's mistake, not a fault of the daemon.
  *
+ * %WSE_ERROR_FAILED is the one code that is no verdict on the filter: the device could not
+ * carry out the conversion (the platform library made no subscription expression, the CGI
+ * library encoded nothing, or the library's types could not be registered). A conversion
+ * never reports success without the subscription or text it was asked for.
+ *
  * Programming errors are not reported as errors: a %NULL where the documentation does not
  * allow it is caught by a g_return_if_fail() check, which logs a critical message in the log
  * domain "wse" (it reads "wse-CRITICAL" and names the function) and returns.
