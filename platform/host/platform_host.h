@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* Extras of the host stand-in platform library: building events and notifications, reading back
- * subscription expressions, and counting live events. Tests and tools use these to look inside
- * what wse produces; wse itself never calls them. */
+ * subscription expressions, counting live events, and making the next call of a kind fail.
+ * Tests and tools use these to look inside what wse produces; wse itself never calls them. A
+ * vendor provides the same functions in an adapter over its own library to run the tests
+ * against it (docs/platform.md). */
 #ifndef WSE_PLATFORM_HOST_H
 #define WSE_PLATFORM_HOST_H
 
