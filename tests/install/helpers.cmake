@@ -99,6 +99,17 @@ function(check_consumers root what)
   if(NOT "-I${root}/usr/include/wse" IN_LIST pc_flags)
     message(FATAL_ERROR "pkg-config against ${what}: no -I${root}/usr/include/wse in\n${out}")
   endif()
+  # The example builds an event through the platform's extras, which a device may have in an
+  # adapter of their own.
+  if(PLATFORM STREQUAL "system")
+    if(PLATFORM_HOST_MODULE)
+      run("pkg-config against ${what}" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
+      separate_arguments(host_flags UNIX_COMMAND "${out}")
+      list(APPEND pc_flags ${host_flags})
+    else()
+      list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
+    endif()
+  endif()
   run("compiling the example against ${what} through pkg-config"
       ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
       ${linker_flags} -o ${work}/subscribe-pkg-config)
@@ -114,7 +125,9 @@ function(check_consumers root what)
       ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${work}/consumer
       -G ${GENERATOR} ${toolchain} ${ARGN} -DCMAKE_C_COMPILER=${C_COMPILER}
       "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-      -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION})
+      -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION}
+      "-DPLATFORM_HOST_MODULE=${PLATFORM_HOST_MODULE}"
+      "-DPLATFORM_HOST_LIBRARIES=${PLATFORM_HOST_LIBRARIES}")
   file(READ ${work}/consumer/CMakeCache.txt cache)
   string(REGEX MATCH "wse_DIR:PATH=([^\n]*)" _ "${cache}")
   if(NOT CMAKE_MATCH_1 STREQUAL "${root}/usr/${LIBDIR}/cmake/wse")

@@ -25,9 +25,10 @@ set(platform_files
     include/wse-platform/platform_event.h include/wse-platform/platform_cgi.h
     include/wse-platform/platform_host.h
     ${LIBDIR}/libwse-platform.so ${LIBDIR}/libwse-platform.so.0)
-foreach(module IN LISTS PLATFORM_MODULES)
+foreach(module IN LISTS PLATFORM_MODULES PLATFORM_HOST_MODULE)
   list(APPEND platform_files ${LIBDIR}/pkgconfig/${module}.pc)
 endforeach()
+list(REMOVE_DUPLICATES platform_files)
 if(PLATFORM STREQUAL "host")
   list(APPEND installed ${platform_files})
 endif()
@@ -155,6 +156,17 @@ list(SORT expected_requires)
 if(NOT requires STREQUAL expected_requires)
   message(FATAL_ERROR "wse.pc requires '${requires}', not '${expected_requires}'")
 endif()
+# The example builds an event through the platform's extras, which may come from an adapter of
+# their own.
+if(PLATFORM STREQUAL "system")
+  if(PLATFORM_HOST_MODULE)
+    run("pkg-config" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
+    separate_arguments(host_flags UNIX_COMMAND "${out}")
+    list(APPEND pc_flags ${host_flags})
+  else()
+    list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
+  endif()
+endif()
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
     ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
@@ -196,7 +208,9 @@ run("configuring a find_package(wse) project"
     ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
     -G ${GENERATOR} ${toolchain} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-    -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION})
+    -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION}
+    "-DPLATFORM_HOST_MODULE=${PLATFORM_HOST_MODULE}"
+    "-DPLATFORM_HOST_LIBRARIES=${PLATFORM_HOST_LIBRARIES}")
 run("building the find_package(wse) project" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run_target("the example built through find_package(wse)" ${WORK_DIR}/consumer/subscribe)
 check_example_output("the example built through find_package(wse)" "${out}")

@@ -36,7 +36,7 @@ endif()
 
 set(modules glib-2.0 gobject-2.0)
 if(PLATFORM STREQUAL "system")
-  list(APPEND modules ${PLATFORM_MODULES})
+  list(APPEND modules ${PLATFORM_MODULES} ${PLATFORM_HOST_MODULE})
 endif()
 use_root(${stage} ${modules})
 # find_package(wse) with the staging tree as the root of every search, as a CMake package of a
