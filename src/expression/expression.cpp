@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 // Registered on first use, whichever thread asks first; each defines <type>_parent_class.
 G_DEFINE_TYPE(ExpressionType, expression, G_TYPE_OBJECT)
@@ -175,7 +176,7 @@ void release_one(gpointer reference)
 void children_clear(GSList **children, GSList **last)
 {
   *last = nullptr;
-  release_all(g_steal_pointer(children));
+  release_all(std::exchange(*children, nullptr));
 }
 
 void and_op_dispose(GObject *object)
@@ -194,7 +195,7 @@ void or_op_dispose(GObject *object)
 
 void not_op_dispose(GObject *object)
 {
-  Expression *child = g_steal_pointer(&NOT_OP(object)->child);
+  Expression *child = std::exchange(NOT_OP(object)->child, nullptr);
   if (child != nullptr)
     release_one(child);
   G_OBJECT_CLASS(not_op_parent_class)->dispose(object);
