@@ -172,7 +172,9 @@ G_BEGIN_DECLS
  * @WSE_ERROR_TOPIC_PARSE: a topic expression does not parse
  * @WSE_ERROR_CONTENT_PARSE: a message content filter does not parse
  * @WSE_ERROR_NO_MATCH: the whole filter can match no event
- * @WSE_ERROR_TOO_COMPLEX: the filter is too large or too deeply nested to convert
+ * @WSE_ERROR_TOO_COMPLEX: the filter is past one of the bounds on what one request may cost
+ *   (its bytes, entries, alternatives, tests, depth, or the bytes its subscription would hand
+ *   the platform); the message names the bound. See the chapter "Limits and resources".
  * @WSE_ERROR_FAILED: the conversion could not be carried out for a reason outside the filter,
  *   such as the platform failing to make a subscription. Since: 0.2
  *
@@ -366,10 +368,15 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * prefixes the request used. Entries are compiled on first use and stay compiled, so a second
  * conversion of the same filter parses nothing again.
  *
- * Errors, in the #WSE_ERROR domain, from the first entry that fails (topic entries first, in
- * the order added): %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE,
- * %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE; then %WSE_ERROR_TOO_COMPLEX when the
- * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
+ * Errors, in the #WSE_ERROR domain: first %WSE_ERROR_TOO_COMPLEX when the filter was given
+ * more bytes of text or more entries than the bounds allow, before anything is parsed; then
+ * from the first entry that fails (topic entries first, in the order added):
+ * %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
+ * %WSE_ERROR_CONTENT_PARSE, or %WSE_ERROR_TOO_COMPLEX for a content filter too deep or of too
+ * many tests; then %WSE_ERROR_TOO_COMPLEX when the subscription would have too many
+ * alternatives or tests, %WSE_ERROR_NO_MATCH when the filter can match no event, and
+ * %WSE_ERROR_TOO_COMPLEX when the subscription would hand the platform too many bytes, checked
+ * before the first platform call.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with the platform library's
@@ -395,9 +402,12 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  * An empty filter gives "eventtopic=".
  * wse_url_params_to_subscription() reads the two values back.
  *
- * Errors: the compilation errors of the entries (%WSE_ERROR_TOPIC_DIALECT,
- * %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE); a filter that
- * matches nothing is written like any other.
+ * Errors: %WSE_ERROR_TOO_COMPLEX for a filter given more bytes of text or more entries than
+ * the bounds allow (such a filter no longer holds all it was given); the compilation errors of
+ * the entries (%WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
+ * %WSE_ERROR_CONTENT_PARSE, %WSE_ERROR_TOO_COMPLEX); a filter that matches nothing is written
+ * like any other. The values are URL-encoded and thus longer than the texts: the bound on
+ * bytes applies to them as written when they are read back.
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.
@@ -425,7 +435,9 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
  * event.
  *
  * Errors: those of wse_filter_to_subscription(); an empty piece between or after "," is a
- * %WSE_ERROR_TOPIC_PARSE.
+ * %WSE_ERROR_TOPIC_PARSE. The bounds on bytes and entries apply to the two values as passed,
+ * before anything is decoded or parsed: their bytes together, and the pieces of @topic_value
+ * with @content_value as one more entry.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with subscribe_expression_free(); %FALSE with

@@ -11,9 +11,19 @@ struct _WseFilter {
   /* The last element of each list, so that appending does not walk it. */
   GSList *topic_last;
   GSList *content_last;
+  /* What the add functions were given, counted up to one past the bounds: the bytes of the
+   * texts and the entries. Once the filter is past a bound, adding keeps nothing more, since
+   * every conversion refuses it anyway. No string of an entry's tree is longer than
+   * text_bytes, also for entries appended without adding. */
+  guint64 text_bytes;
+  guint64 entries;
 };
 
 namespace wse {
+
+/* FALSE with WSE_ERROR_TOO_COMPLEX when the filter was given more text or entries than the
+ * bounds allow. */
+gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
 
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
  * Purely textual: nothing is validated. Returns a new string. */

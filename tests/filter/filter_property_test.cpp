@@ -158,7 +158,7 @@ public:
       }
     }
     // Now and then entries at the depth bound, which the URL form joins into a deeper text:
-    // an item test under an odd or even number of not( ), 1000 levels in all.
+    // an item test under an odd or even number of not( ), as many levels as the bound allows.
     for (int n = chance(10) ? 1 + below(3) : 0; n > 0; --n) {
       std::string text = std::string("boolean(//SimpleItem[") +
                          (chance(50) ? "@Name=\"x\"" : "@Value=\"1\"") + "])";
