@@ -2,6 +2,7 @@
 #include "filter/filter.h"
 
 #include "content/content_filter.h"
+#include "expression/expression.h"
 #include "topic/topic_filter.h"
 #include "util/error.h"
 #include "wse_config.h"
@@ -185,3 +186,16 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
     return;
   append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
 }
+
+namespace wse {
+
+gboolean wse_filter_check_node_types(GError **error)
+{
+  const char *taken = expression_types_unregistered();
+  if (taken == nullptr)
+    return TRUE;
+  wse_set_error(error, WSE_ERROR_FAILED, "failed to register type '%s': the name is taken", taken);
+  return FALSE;
+}
+
+} // namespace wse

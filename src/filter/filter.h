@@ -33,6 +33,10 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 /* Appends an entry that the filter now owns. */
 void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
 
+/* Whether the expression node classes are registered, which every conversion needs; sets
+ * WSE_ERROR_FAILED when another library of the process took one of their names. */
+gboolean wse_filter_check_node_types(GError **error);
+
 } // namespace wse
 
 #endif

@@ -19,6 +19,7 @@ using wse::ExpressionDnfSize;
 using wse::not_equal_op_get_type;
 using wse::NotEqualOp;
 using wse::wse_content_filter_compile;
+using wse::wse_filter_check_node_types;
 using wse::wse_filter_check_size;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
@@ -82,21 +83,29 @@ void add_test(SubscribeExpression *subscription, const wse::NormalLiteral &test)
 
 // Emits the alternatives of the normal form in order, "or" between them, into a subscription
 // expression made when the first alternative comes: the normal form is visited only once it
-// is known to have alternatives.
+// is known to have alternatives. When the platform makes no expression, nothing more is
+// called: the rest of the walk only finishes the normal form.
 class Emitter final : public wse::NormalFormVisitor {
 public:
   void begin_alternative() override
   {
     if (subscription_ != nullptr)
       subscribe_expression_or(subscription_);
-    else
+    else if (!failed_) {
       subscription_ = subscribe_expression_new();
+      failed_ = subscription_ == nullptr;
+    }
   }
-  void test(const wse::NormalLiteral &literal) override { add_test(subscription_, literal); }
+  void test(const wse::NormalLiteral &literal) override
+  {
+    if (subscription_ != nullptr)
+      add_test(subscription_, literal);
+  }
   SubscribeExpression *subscription() const { return subscription_; }
 
 private:
   SubscribeExpression *subscription_ = nullptr;
+  bool failed_ = false;
 };
 
 // The compiled trees of the entries, in order: the children of the filter's conjunction.
@@ -193,6 +202,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // The size of what was given is known before anything is parsed.
   if (!wse_filter_check_size(filter, error))
     return FALSE;
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
@@ -235,7 +246,13 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   if (subscription == nullptr)
     return TRUE;
   // A filter that matches every event gives an expression without conditions.
-  *subscription =
+  SubscribeExpression *made =
       kind == wse::NormalKind::True ? subscribe_expression_new() : emitter.subscription();
+  // Many daemons read a NULL subscription as "no filter", that is every event: fail closed.
+  if (made == nullptr) {
+    wse_set_error(error, WSE_ERROR_FAILED, "failed to create subscription expression");
+    return FALSE;
+  }
+  *subscription = made;
   return TRUE;
 }

@@ -19,6 +19,7 @@ using wse::wse_content_filter_new;
 using wse::wse_content_filter_parse_conjunction;
 using wse::wse_content_filter_to_url_params;
 using wse::wse_filter_append_content_entry;
+using wse::wse_filter_check_node_types;
 using wse::wse_filter_check_size;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
@@ -113,6 +114,8 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   // Past a bound the filter no longer holds every entry it was given.
   if (!wse_filter_check_size(filter, error))
     return FALSE;
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   GStringPtr builder(g_string_new(nullptr));
   if (filter->topic_filters != nullptr || filter->content_filters == nullptr) {
@@ -142,6 +145,8 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
 {
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
   if (!check_url_size(topic_value, content_value, error))
+    return FALSE;
+  if (!wse_filter_check_node_types(error))
     return FALSE;
 
   g_autoptr(WseFilter) filter = wse_filter_new();
