@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace wse {
 
@@ -237,7 +238,7 @@ void release_one(gpointer reference)
 void children_clear(GSList **children, GSList **last)
 {
   *last = nullptr;
-  release_all(g_steal_pointer(children));
+  release_all(std::exchange(*children, nullptr));
 }
 
 void and_op_dispose(GObject *object)
@@ -256,7 +257,7 @@ void or_op_dispose(GObject *object)
 
 void not_op_dispose(GObject *object)
 {
-  Expression *child = g_steal_pointer(&NOT_OP(object)->child);
+  Expression *child = std::exchange(NOT_OP(object)->child, nullptr);
   if (child != nullptr)
     release_one(child);
   G_OBJECT_CLASS(not_op_parent_class)->dispose(object);

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into WORK_DIR/prefix and checks the installed tree from a user's side.
 # Run by CTest with cmake -P; the variables come from tests/install/CMakeLists.txt.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 set(prefix ${WORK_DIR}/prefix)
 set(libdir ${prefix}/${LIBDIR})
