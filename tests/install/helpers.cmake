@@ -38,9 +38,11 @@ endmacro()
 # here: their directories appear in root as links, and pkg-config finds their .pc files where
 # they are.
 function(use_root root)
-  unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+  foreach(variable IN ITEMS PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR PKG_CONFIG_ALLOW_SYSTEM_LIBS
+                            PKG_CONFIG_ALLOW_SYSTEM_CFLAGS)
+    unset(ENV{${variable}})
+  endforeach()
   set(ENV{PKG_CONFIG_PATH} "${PKG_CONFIG_PATH}")
-  unset(ENV{PKG_CONFIG_LIBDIR})
   run("pkg-config" ${PKG_CONFIG} --cflags-only-I --libs-only-L ${ARGN})
   separate_arguments(flags UNIX_COMMAND "${out}")
   set(library_dirs ${root}/usr/${LIBDIR})
@@ -66,6 +68,10 @@ function(use_root root)
   list(JOIN library_dirs ":" library_dirs)
   set(ENV{PKG_CONFIG_LIBDIR} "${pc_dirs}")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${root})
+  # A firmware build's compiler searches the sysroot's /usr/lib and /usr/include itself; this
+  # one does not, so pkg-config keeps those directories, as Buildroot's wrapper has it do.
+  set(ENV{PKG_CONFIG_ALLOW_SYSTEM_LIBS} 1)
+  set(ENV{PKG_CONFIG_ALLOW_SYSTEM_CFLAGS} 1)
   unset(ENV{PKG_CONFIG_PATH})
   set(ENV{LD_LIBRARY_PATH} "${library_dirs}")
 endfunction()
