@@ -163,8 +163,10 @@ Expression *parse(const char *text, char **error_message, gboolean *too_deep, GP
   context.conjuncts = conjuncts;
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
   context.lexer = wse_content_lexer_new(&context);
-  wse_content_lexer_scan_string(context.lexer, text);
-  const bool accepted = wse_content_yyparse(&context) == 0;
+  // A text longer than the lexer takes is too complex, as one past the bound on filter bytes.
+  if (!wse_content_lexer_scan_string(context.lexer, text))
+    context.too_deep = TRUE;
+  const bool accepted = !context.too_deep && wse_content_yyparse(&context) == 0;
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
   if (context.too_deep)

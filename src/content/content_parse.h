@@ -22,7 +22,8 @@ struct _WseContentParseContext {
   WseContentParseStorage *storage; /* made on first use unless the parse brings its own */
   char **error_message;            /* receives the one message of a failed parse */
   Expression *result;              /* the finished tree, one reference */
-  gboolean too_deep;               /* the text nests deeper than the parse builds trees */
+  gboolean too_deep;               /* the text nests deeper than the parse builds trees, or is
+                                      longer than the lexer takes */
   gboolean split_conjuncts;        /* a too deep top-level "and" chain gives its operands */
   GPtrArray *conjuncts;            /* with split_conjuncts: the operands, one reference each */
 };
@@ -64,7 +65,8 @@ typedef struct {
 
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
  * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH fails with the message
- * "specified filter is too complex" and, when too_deep is given, *too_deep set. */
+ * "specified filter is too complex" and, when too_deep is given, *too_deep set; so does a text
+ * longer than WSE_CONTENT_LEXER_MAX_BYTES, before any of it is scanned. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
 /* The value of an eventcontent= URL parameter: the texts of several entries joined by "and",

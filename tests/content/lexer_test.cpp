@@ -200,6 +200,72 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionRow{"TrailingWhiteSpace", "( \t", {0, 3}}),
     wse_test::row_name<PositionRow>);
 
+// The lexer takes the length it is given, not the text's NUL, within the bound of its buffer.
+TEST_F(ParseLeakCheck, ScansTheGivenLengthOnly)
+{
+  WseContentParseContext context = {};
+  context.lexer = wse_content_lexer_new(&context);
+  ASSERT_TRUE(wse_content_lexer_scan_bytes(context.lexer, "and or", 3));
+  char *value = nullptr;
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_AND);
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_END);
+  EXPECT_EQ(wse_content_lexer_token_position(context.lexer), 3);
+  wse_content_lexer_free(context.lexer);
+  context.lexer = nullptr;
+  wse_content_parse_context_clear(&context);
+}
+
+struct LengthRow {
+  std::string name;
+  gsize length;
+};
+
+void PrintTo(const LengthRow &row, std::ostream *out)
+{
+  *out << row.name;
+}
+
+class TooLongText : public ParseLeakCheck, public testing::WithParamInterface<LengthRow> {};
+
+// The lengths are those of texts that would not fit flex's int-sized buffer; the few bytes
+// behind them show that a refused text is neither read nor copied.
+TEST_P(TooLongText, IsRefusedBeforeScanning)
+{
+  static const char text[] = "\"x\"";
+  WseContentParseContext context = {};
+  context.lexer = wse_content_lexer_new(&context);
+  EXPECT_FALSE(wse_content_lexer_scan_bytes(context.lexer, text, GetParam().length));
+  char *value = nullptr;
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_END);
+  EXPECT_EQ(wse_content_lexer_token_position(context.lexer), 0);
+  EXPECT_EQ(value, nullptr);
+  EXPECT_EQ(context.strings, nullptr);
+  wse_content_lexer_free(context.lexer);
+  context.lexer = nullptr;
+  wse_content_parse_context_clear(&context);
+}
+
+std::vector<LengthRow> too_long_lengths()
+{
+  std::vector<LengthRow> rows = {
+      {"OneByteOverTheBound", WSE_CONTENT_LEXER_MAX_BYTES + 1},
+      {"IntMax", static_cast<gsize>(G_MAXINT)},
+      {"IntMaxPlusOne", static_cast<gsize>(G_MAXINT) + 1},
+      {"UintMax", static_cast<gsize>(G_MAXUINT)},
+      {"SizeMax", G_MAXSIZE},
+  };
+  // Lengths that an int would wrap to a small one, on hosts whose sizes are wider.
+  if (sizeof(gsize) > sizeof(guint)) {
+    const gsize wrap = static_cast<gsize>(G_MAXUINT) + 1;
+    rows.push_back({"WrapsToFour", wrap + 4});
+    rows.push_back({"WrapsToMinusTwo", wrap - 2});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lexer, TooLongText, testing::ValuesIn(too_long_lengths()),
+                         wse_test::row_name<LengthRow>);
+
 // Each parse has its own instance; two interleaved scans do not disturb each other.
 TEST_F(ParseLeakCheck, InstancesAreIndependent)
 {
