@@ -14,6 +14,15 @@
 
 #include <string>
 
+using wse::Expression;
+using wse::wse_content_filter_parse;
+using wse::wse_content_lexer_free;
+using wse::wse_content_lexer_new;
+using wse::wse_content_lexer_next_token;
+using wse::wse_content_lexer_scan_string;
+using wse::wse_content_parse_context_clear;
+using wse::WseContentParseContext;
+
 namespace {
 
 std::string item(int i)

@@ -7,6 +7,14 @@
 
 #include <glib-object.h>
 
+using wse::and_op_add_take;
+using wse::and_op_new;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::not_equal_op_new;
+using wse::or_op_add_take;
+using wse::or_op_new;
+
 namespace {
 
 using namespace wse_bench;

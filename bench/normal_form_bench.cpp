@@ -13,6 +13,11 @@
 
 #include <string>
 
+using wse::and_op_new;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::expression_normalize;
+
 namespace {
 
 using Node = wse::Ref<Expression>;

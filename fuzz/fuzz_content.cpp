@@ -14,6 +14,16 @@
 #include <algorithm>
 #include <cstring>
 
+using wse::and_op_get_children;
+using wse::and_op_new;
+using wse::Expression;
+using wse::wse_content_filter_free;
+using wse::wse_content_filter_new;
+using wse::wse_content_filter_parse_full;
+using wse::wse_content_filter_to_subscription;
+using wse::wse_content_filter_to_url_params;
+using wse::WseContentFilter;
+
 using wse_fuzz::check;
 using wse_fuzz::tree_text;
 

@@ -13,6 +13,10 @@
 #include <set>
 #include <tuple>
 
+using wse::Expression;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 using wse_fuzz::check;
 using wse_fuzz::Conversion;
 using wse_fuzz::describe;

@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace wse_fuzz {
 
+using wse::Expression;
+using wse::expression_live_count;
+using wse::wse_content_parse_live_strings;
+
 // A broken invariant is a finding: report it and abort, which both the fuzzing engine and the
 // replay driver treat as a crash.
 [[noreturn]] inline void fail(const char *what, const std::string &detail = std::string())

@@ -13,6 +13,18 @@
 #include <algorithm>
 #include <cstring>
 
+using wse::and_op_get_children;
+using wse::Expression;
+using wse::or_op_get_children;
+using wse::wse_filter_normalize_prefixes;
+using wse::wse_topic_count;
+using wse::wse_topic_free_string_list;
+using wse::wse_topic_level_name_spaces;
+using wse::wse_topic_parse_concrete;
+using wse::wse_topic_parse_concrete_set;
+using wse::wse_topic_segment_prefix;
+using wse::wse_topic_strip_prefix;
+
 using wse_fuzz::check;
 using wse_fuzz::tree_text;
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+using wse::WseTopicFilter;
+
 using wse_fuzz::check;
 using wse_fuzz::Conversion;
 using wse_fuzz::describe;

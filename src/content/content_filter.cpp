@@ -7,6 +7,8 @@
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+namespace wse {
+
 // Decoding the text in place only ever shortens it.
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text)
 {
@@ -79,3 +81,5 @@ gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression 
   and_op_add(conjunction, entry->compiled);
   return TRUE;
 }
+
+} // namespace wse

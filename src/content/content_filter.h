@@ -6,7 +6,7 @@
 
 #include "expression/expression.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 typedef struct _WseContentFilter {
   char *dialect;        /* the entry's own copies of the strings (g_free) */
@@ -27,6 +27,6 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *buil
 gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,
                                             GError **error);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

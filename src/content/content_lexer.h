@@ -9,7 +9,7 @@
 
 #include <glib.h>
 
-G_BEGIN_DECLS
+namespace wse {
 
 typedef struct _WseContentParseContext WseContentParseContext;
 typedef struct _WseContentLexer WseContentLexer;
@@ -34,6 +34,6 @@ int wse_content_lexer_token_position(const WseContentLexer *lexer);
 /* Releases the copy of the text and the instance. */
 void wse_content_lexer_free(WseContentLexer *lexer);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

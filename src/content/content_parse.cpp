@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+namespace wse {
 namespace {
 
 // Registered strings alive in every context together; an atomic count for leak checks only.
@@ -339,3 +340,5 @@ void wse_content_parse_error(WseContentParseContext *context, const char *messag
   *context->error_message = g_strdup_printf(
       "around character %d: %s", wse_content_lexer_token_position(context->lexer), message);
 }
+
+} // namespace wse

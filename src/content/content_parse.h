@@ -10,7 +10,7 @@
 #include "content/content_lexer.h"
 #include "expression/expression.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 /* What a parse keeps besides its lists: the bytes of its strings, the nodes it owns (one
  * reference each) and the records of the predicate being read. */
@@ -133,6 +133,6 @@ void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tr
  * the parser has no error recovery, so it reports once. */
 void wse_content_parse_error(WseContentParseContext *context, const char *message);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

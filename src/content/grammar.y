@@ -14,8 +14,8 @@
 %define api.header.include {"content/grammar.h"}
 %expect 0
 
-%parse-param {WseContentParseContext *context}
-%lex-param {WseContentParseContext *context}
+%parse-param {wse::WseContentParseContext *context}
+%lex-param {wse::WseContentParseContext *context}
 
 %code requires {
 #include "content/content_lexer.h"
@@ -24,6 +24,8 @@
 
 %code {
 #include "content/content_parse.h"
+
+using namespace wse;
 
 /* Room for ordinary filters comes with the parse; deep nesting grows the stacks up to a fixed
  * bound, past which the parse fails with "memory exhausted". */
@@ -43,8 +45,8 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 
 %union {
   char *string;
-  WseContentTree tree;
-  WseContentPredicate predicate;
+  wse::WseContentTree tree;
+  wse::WseContentPredicate predicate;
 }
 
 /* Codes and printed names are part of the language's messages; the end token keeps the

@@ -3,6 +3,7 @@
 
 #include <deque>
 
+namespace wse {
 namespace {
 
 // The fields of a test or of a surrounding conjunction; borrowed strings, each may be NULL.
@@ -180,3 +181,5 @@ Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, gui
   g_return_val_if_fail(records != nullptr, nullptr);
   return RecordMerge(records).merge(root);
 }
+
+} // namespace wse

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <deque>
 
+namespace wse {
+
 // Registered on first use, whichever thread asks first; each defines <type>_parent_class.
 G_DEFINE_TYPE(ExpressionType, expression, G_TYPE_OBJECT)
 G_DEFINE_TYPE(FalseConstType, false_const, EXPRESSION_TYPE_EXPRESSION)
@@ -573,3 +575,5 @@ char *expression_to_string(Expression *self)
   free(buffer);
   return text;
 }
+
+} // namespace wse

@@ -12,7 +12,7 @@
 #include <glib-object.h>
 #include <stdio.h>
 
-G_BEGIN_DECLS
+namespace wse {
 
 typedef struct _Expression {
   GObject parent_instance;
@@ -94,24 +94,27 @@ GType and_op_get_type(void) G_GNUC_CONST;
 GType or_op_get_type(void) G_GNUC_CONST;
 GType not_op_get_type(void) G_GNUC_CONST;
 
-#define EXPRESSION_TYPE_EXPRESSION (expression_get_type())
-#define EXPRESSION_TYPE_FALSE_CONST (false_const_get_type())
-#define EXPRESSION_TYPE_TRUE_CONST (true_const_get_type())
-#define EXPRESSION_TYPE_EQUAL_OP (equal_op_get_type())
-#define EXPRESSION_TYPE_NOT_EQUAL_OP (not_equal_op_get_type())
-#define EXPRESSION_TYPE_AND_OP (and_op_get_type())
-#define EXPRESSION_TYPE_OR_OP (or_op_get_type())
-#define EXPRESSION_TYPE_NOT_OP (not_op_get_type())
+#define EXPRESSION_TYPE_EXPRESSION (wse::expression_get_type())
+#define EXPRESSION_TYPE_FALSE_CONST (wse::false_const_get_type())
+#define EXPRESSION_TYPE_TRUE_CONST (wse::true_const_get_type())
+#define EXPRESSION_TYPE_EQUAL_OP (wse::equal_op_get_type())
+#define EXPRESSION_TYPE_NOT_EQUAL_OP (wse::not_equal_op_get_type())
+#define EXPRESSION_TYPE_AND_OP (wse::and_op_get_type())
+#define EXPRESSION_TYPE_OR_OP (wse::or_op_get_type())
+#define EXPRESSION_TYPE_NOT_OP (wse::not_op_get_type())
 
-#define EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EXPRESSION, Expression)
-#define FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_FALSE_CONST, FalseConst)
-#define TRUE_CONST(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_TRUE_CONST, TrueConst)
-#define EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EQUAL_OP, EqualOp)
+#define EXPRESSION(obj)                                                                            \
+  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EXPRESSION, wse::Expression)
+#define FALSE_CONST(obj)                                                                           \
+  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_FALSE_CONST, wse::FalseConst)
+#define TRUE_CONST(obj)                                                                            \
+  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_TRUE_CONST, wse::TrueConst)
+#define EQUAL_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_EQUAL_OP, wse::EqualOp)
 #define NOT_EQUAL_OP(obj)                                                                          \
-  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_EQUAL_OP, NotEqualOp)
-#define AND_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_AND_OP, AndOp)
-#define OR_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_OR_OP, OrOp)
-#define NOT_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_OP, NotOp)
+  G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_EQUAL_OP, wse::NotEqualOp)
+#define AND_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_AND_OP, wse::AndOp)
+#define OR_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_OR_OP, wse::OrOp)
+#define NOT_OP(obj) G_TYPE_CHECK_INSTANCE_CAST((obj), EXPRESSION_TYPE_NOT_OP, wse::NotOp)
 
 #define IS_EXPRESSION(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_EXPRESSION)
 #define IS_FALSE_CONST(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_FALSE_CONST)
@@ -123,10 +126,10 @@ GType not_op_get_type(void) G_GNUC_CONST;
 #define IS_NOT_OP(obj) G_TYPE_CHECK_INSTANCE_TYPE((obj), EXPRESSION_TYPE_NOT_OP)
 
 #define EXPRESSION_CLASS(klass)                                                                    \
-  G_TYPE_CHECK_CLASS_CAST((klass), EXPRESSION_TYPE_EXPRESSION, ExpressionClass)
+  G_TYPE_CHECK_CLASS_CAST((klass), EXPRESSION_TYPE_EXPRESSION, wse::ExpressionClass)
 #define IS_EXPRESSION_CLASS(klass) G_TYPE_CHECK_CLASS_TYPE((klass), EXPRESSION_TYPE_EXPRESSION)
 #define EXPRESSION_GET_CLASS(obj)                                                                  \
-  G_TYPE_INSTANCE_GET_CLASS((obj), EXPRESSION_TYPE_EXPRESSION, ExpressionClass)
+  G_TYPE_INSTANCE_GET_CLASS((obj), EXPRESSION_TYPE_EXPRESSION, wse::ExpressionClass)
 
 /* Constructors: each returns a new node with one reference for the caller. */
 Expression *false_const_new(void);
@@ -180,6 +183,6 @@ char *expression_to_string(Expression *self);
 /* Nodes created and not yet finalized, of every class: for leak checks. */
 int expression_live_count(void);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

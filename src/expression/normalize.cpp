@@ -5,6 +5,7 @@
 
 #include <vector>
 
+namespace wse {
 namespace {
 
 Expression *ref(Expression *node)
@@ -159,15 +160,11 @@ ExpressionDnfSize expression_dnf_size(Expression *self, guint64 max_disjuncts, g
   return SizeCounter(max_disjuncts, max_tests).count(self).positive;
 }
 
-namespace wse {
-
 ExpressionDnfSize normal_form_conjunction_size(Expression *const *trees, std::size_t count,
                                                guint64 max_disjuncts, guint64 max_tests)
 {
   return SizeCounter(max_disjuncts, max_tests).conjunction(trees, count);
 }
-
-} // namespace wse
 
 gboolean expression_is_literal(Expression *self)
 {
@@ -262,3 +259,5 @@ Expression *expression_normalize(Expression *self)
   g_return_val_if_fail(IS_EXPRESSION(self), nullptr);
   return wse::normal_form_normalize(self);
 }
+
+} // namespace wse

@@ -9,7 +9,7 @@
 
 #include "expression/expression.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 /* TrueConst, FalseConst, or an OrOp of AndOps of EqualOp/NotEqualOp tests (none empty). */
 Expression *expression_normalize(Expression *self);
@@ -30,6 +30,6 @@ typedef struct {
 
 ExpressionDnfSize expression_dnf_size(Expression *self, guint64 max_disjuncts, guint64 max_tests);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

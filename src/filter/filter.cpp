@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+using wse::wse_content_filter_new;
+using wse::wse_topic_filter_new;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 // Splits at every separator, keeping empty pieces; an empty text has no pieces.
@@ -89,6 +94,8 @@ void append(GSList **list, GSList **last, gpointer entry)
 
 } // namespace
 
+namespace wse {
+
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression)
 {
@@ -97,6 +104,8 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
   normalize_prefixes(out, onvif_prefix, vimo_prefix, expression);
   return g_strndup(out.data(), out.size());
 }
+
+} // namespace wse
 
 WseFilter *wse_filter_new(void) noexcept
 {
@@ -129,10 +138,14 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
+namespace wse {
+
 void wse_filter_append_content_entry(WseFilter *filter, WseContentFilter *entry)
 {
   append(&filter->content_filters, &filter->content_last, entry);
 }
+
+} // namespace wse
 
 void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                     const char *text) noexcept

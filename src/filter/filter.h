@@ -5,8 +5,6 @@
 
 #include "wse.h"
 
-G_BEGIN_DECLS
-
 struct _WseFilter {
   GSList *topic_filters;   /* WseTopicFilter, in the order added; owned */
   GSList *content_filters; /* WseContentFilter, in the order added; owned */
@@ -14,6 +12,8 @@ struct _WseFilter {
   GSList *topic_last;
   GSList *content_last;
 };
+
+namespace wse {
 
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
  * Purely textual: nothing is validated. Returns a new string. */
@@ -23,6 +23,6 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 /* Appends an entry that the filter now owns. */
 void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

@@ -12,6 +12,18 @@
 #include <cstring>
 #include <vector>
 
+using wse::equal_op_get_type;
+using wse::EqualOp;
+using wse::Expression;
+using wse::ExpressionDnfSize;
+using wse::not_equal_op_get_type;
+using wse::NotEqualOp;
+using wse::wse_content_filter_compile;
+using wse::wse_set_error;
+using wse::wse_topic_filter_compile;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 // The prefixes under which the platform knows the library's name-space words.

@@ -12,7 +12,18 @@
 #include <cstring>
 #include <string>
 
+using wse::Expression;
 using wse::GStringPtr;
+using wse::wse_content_filter_new;
+using wse::wse_content_filter_parse_conjunction;
+using wse::wse_content_filter_to_url_params;
+using wse::wse_filter_append_content_entry;
+using wse::wse_set_error;
+using wse::wse_topic_filter_compile;
+using wse::wse_topic_filter_exceeds;
+using wse::wse_topic_filter_to_url_params;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+namespace wse {
 namespace {
 
 using Parser = Expression *(*)(const char *text, const char *onvif_prefix, const char *vimo_prefix);
@@ -161,3 +162,5 @@ void wse_topic_render_path(GString *builder, Expression *conjunction)
   if (selects_descendants)
     g_string_append(builder, "//.");
 }
+
+} // namespace wse

@@ -5,7 +5,7 @@
 
 #include "expression/expression.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 typedef struct _WseTopicFilter {
   char *onvif_prefix; /* "onvif" when the client declared the ONVIF topic name space, else NULL */
@@ -36,6 +36,6 @@ gboolean wse_topic_filter_to_url_params(WseTopicFilter *entry, GString *builder,
 /* Appends the topic path text of one AndOp of level tests. */
 void wse_topic_render_path(GString *builder, Expression *conjunction);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+namespace wse {
 namespace {
 
 using Node = wse::Ref<Expression>;
@@ -32,8 +33,6 @@ bool is_name_char(unsigned char c)
 
 } // namespace
 
-namespace wse {
-
 bool topic_text_plainly_clean(const char *text)
 {
   const auto *p = reinterpret_cast<const unsigned char *>(text);
@@ -51,8 +50,6 @@ bool topic_text_plainly_clean(const char *text)
   }
   return previous != ':' && previous != '|';
 }
-
-} // namespace wse
 
 namespace {
 
@@ -312,3 +309,5 @@ void wse_topic_free_string_list(GSList *list)
 {
   g_slist_free_full(list, g_free);
 }
+
+} // namespace wse

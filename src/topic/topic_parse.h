@@ -12,7 +12,7 @@
 
 #include "expression/expression.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 /* "|"-separated paths, each optionally ending in "//.": a new OrOp of one AndOp per path, or
  * NULL when the text is rejected. text and both words may be NULL. */
@@ -41,16 +41,12 @@ char *wse_topic_segment_prefix(const char *level);
 /* Frees every string of the list, then the list. */
 void wse_topic_free_string_list(GSList *list);
 
-G_END_DECLS
-
-#ifdef __cplusplus
-namespace wse {
 /* Whether text is one the parsers' rejection pattern plainly finds nothing in: nothing but
  * letters, digits, "_", ".", "-", "/", "|" and ":", no "||", no ":" or "|" at either end, and
  * every ":" right after a letter, digit, "_", "." or "-". For a valid UTF-8 text this is exactly
  * the pattern not matching; the parsers skip the pattern for such texts. */
 bool topic_text_plainly_clean(const char *text);
+
 } // namespace wse
-#endif
 
 #endif

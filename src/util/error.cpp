@@ -25,6 +25,8 @@ GQuark wse_error_quark(void) noexcept
   return quark;
 }
 
+namespace wse {
+
 void wse_set_error(GError **error, WseError code, const char *format, ...)
 {
   if (error == nullptr)
@@ -35,3 +37,5 @@ void wse_set_error(GError **error, WseError code, const char *format, ...)
   va_end(args);
   g_propagate_error(error, made);
 }
+
+} // namespace wse

@@ -5,11 +5,11 @@
 
 #include "wse.h"
 
-G_BEGIN_DECLS
+namespace wse {
 
 // Sets a new error in the WSE_ERROR domain into error (which may be NULL).
 void wse_set_error(GError **error, WseError code, const char *format, ...) G_GNUC_PRINTF(3, 4);
 
-G_END_DECLS
+} // namespace wse
 
 #endif

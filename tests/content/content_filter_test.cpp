@@ -10,6 +10,16 @@
 #include <ostream>
 #include <string>
 
+using wse::and_op_get_children;
+using wse::and_op_new;
+using wse::Expression;
+using wse::wse_content_filter_compile;
+using wse::wse_content_filter_free;
+using wse::wse_content_filter_new;
+using wse::wse_content_filter_to_subscription;
+using wse::wse_content_filter_to_url_params;
+using wse::WseContentFilter;
+
 namespace {
 
 using wse_test::ParseLeakCheck;

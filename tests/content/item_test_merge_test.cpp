@@ -8,7 +8,17 @@
 
 namespace {
 
+using wse::and_op_get_children;
+using wse::and_op_new_take;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::expression_to_string;
+using wse::not_equal_op_new;
+using wse::not_op_new_take;
+using wse::or_op_new_take;
 using wse::Ref;
+using wse::true_const_new;
+using wse::wse_content_filter_parse;
 using wse_test::ParseLeakCheck;
 using wse_test::printed;
 

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+using wse::wse_content_lexer_free;
+using wse::wse_content_lexer_new;
+using wse::wse_content_lexer_next_token;
+using wse::wse_content_lexer_scan_bytes;
+using wse::wse_content_lexer_scan_string;
+using wse::wse_content_lexer_token_position;
+using wse::wse_content_parse_context_clear;
+using wse::WseContentParseContext;
+
 namespace {
 
 using wse_test::ParseLeakCheck;

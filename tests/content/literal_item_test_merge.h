@@ -11,6 +11,12 @@
 #include <vector>
 
 namespace wse_test {
+
+using wse::and_op_new;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::false_const_new;
+using wse::or_op_new;
 namespace literal_merge {
 
 // The fields of a test or of a surrounding conjunction; borrowed strings, each may be NULL.

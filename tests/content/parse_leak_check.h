@@ -10,6 +10,9 @@
 
 namespace wse_test {
 
+using wse::Expression;
+using wse::wse_content_parse_live_strings;
+
 class ParseLeakCheck : public NodeLeakCheck {
 protected:
   void SetUp() override

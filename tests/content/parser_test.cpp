@@ -5,6 +5,10 @@
 #include <ostream>
 #include <string>
 
+using wse::Expression;
+using wse::wse_content_filter_parse;
+using wse::wse_content_filter_parse_full;
+
 namespace {
 
 using wse_test::ParseLeakCheck;

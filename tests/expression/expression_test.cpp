@@ -11,7 +11,7 @@
 
 namespace {
 
-using wse::Ref;
+using namespace wse;
 using Node = Ref<Expression>;
 
 std::string print(Expression *node)

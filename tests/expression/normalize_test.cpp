@@ -18,7 +18,7 @@
 
 namespace {
 
-using wse::Ref;
+using namespace wse;
 using wse_test::notation;
 using Node = Ref<Expression>;
 

@@ -12,6 +12,12 @@
 
 namespace wse_test::recursive {
 
+using wse::and_op_new;
+using wse::Expression;
+using wse::false_const_new;
+using wse::or_op_new;
+using wse::true_const_new;
+
 using Node = wse::Ref<Expression>;
 
 inline Expression *ref(Expression *node)

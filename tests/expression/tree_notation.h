@@ -16,6 +16,14 @@
 
 namespace wse_test {
 
+using wse::and_op_new;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::false_const_new;
+using wse::not_equal_op_new;
+using wse::or_op_new;
+using wse::true_const_new;
+
 // Parses the notation; every letter names one shared node of the given table.
 class TreeBuilder {
 public:

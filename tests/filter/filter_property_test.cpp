@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+using wse::and_op_new;
+using wse::Expression;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 using wse_test::EventPtr;

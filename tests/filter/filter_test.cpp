@@ -10,6 +10,13 @@
 
 #include <string>
 
+using wse::Expression;
+using wse::false_const_new;
+using wse::true_const_new;
+using wse::wse_filter_normalize_prefixes;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 struct PrefixCase {

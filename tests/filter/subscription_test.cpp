@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+using wse::Expression;
+using wse::wse_content_filter_compile;
+using wse::wse_content_filter_free;
+using wse::wse_content_filter_new;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 using wse_test::calls;

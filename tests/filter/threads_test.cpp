@@ -16,6 +16,14 @@
 #include <thread>
 #include <vector>
 
+using wse::and_op_add;
+using wse::and_op_new;
+using wse::Expression;
+using wse::expression_normalize;
+using wse::expression_to_string;
+using wse::WseContentFilter;
+using wse::WseTopicFilter;
+
 namespace {
 
 using wse_test::Subscription;

@@ -9,6 +9,8 @@
 
 namespace wse_test {
 
+using wse::expression_live_count;
+
 // Live instances of all node classes together.
 inline int live_nodes()
 {

@@ -12,6 +12,13 @@
 
 namespace wse_test {
 
+using wse::and_op_new;
+using wse::equal_op_new;
+using wse::Expression;
+using wse::not_equal_op_new;
+using wse::or_op_new;
+using wse::wse_topic_free_string_list;
+
 inline constexpr char kLiteralRejectPattern[] =
     R"re([^a-zA-Z0-9_.\-/\|:]+|[^a-zA-Z0-9_.\-:\|\/]+[a-zA-Z0-9_.\-]*:|[^a-zA-Z0-9_.\-]:|(\|\|)|^:|:$|(\|)$|^(\|))re";
 

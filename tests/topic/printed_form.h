@@ -11,6 +11,8 @@
 
 namespace wse_test {
 
+using wse::Expression;
+
 inline std::string printed(Expression *node)
 {
   wse::GCharPtr text(expression_to_string(node));

@@ -15,6 +15,17 @@
 #include <ostream>
 #include <string>
 
+using wse::and_op_get_children;
+using wse::and_op_new;
+using wse::Expression;
+using wse::wse_topic_filter_compile;
+using wse::wse_topic_filter_free;
+using wse::wse_topic_filter_new;
+using wse::wse_topic_filter_to_subscription;
+using wse::wse_topic_filter_to_url_params;
+using wse::wse_topic_render_path;
+using wse::WseTopicFilter;
+
 namespace {
 
 using Node = wse::Ref<Expression>;

@@ -16,6 +16,14 @@
 #include <thread>
 #include <vector>
 
+using wse::Expression;
+using wse::wse_topic_free_string_list;
+using wse::wse_topic_level_name_spaces;
+using wse::wse_topic_parse_concrete;
+using wse::wse_topic_parse_concrete_set;
+using wse::wse_topic_segment_prefix;
+using wse::wse_topic_strip_prefix;
+
 namespace {
 
 using Node = wse::Ref<Expression>;
