@@ -30,6 +30,9 @@ struct _WseContentParseStorage {
   std::vector<WsePredicateRecord> records;
   bool owned_by_context = false;
 
+  // A name, a value and their "and" in one allocation.
+  _WseContentParseStorage() { records.reserve(4); }
+
   ~_WseContentParseStorage()
   {
     if (text != nullptr)
