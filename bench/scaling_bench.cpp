@@ -68,7 +68,8 @@ void measure(benchmark::State &state, std::size_t input_bytes, const std::functi
   state.counters["accepted"] = ok ? 1 : 0;
 }
 
-// n topic entries of one path each, through the API.
+// n topic entries of one path each, through the API. The normal form keeps its terms in a
+// monotonic resource: with them in vectors on the general heap, n = 4096 took four times as long.
 void topic_entries(benchmark::State &state)
 {
   const int n = static_cast<int>(state.range(0));

@@ -77,8 +77,11 @@ G_BEGIN_DECLS
  * them. Within one topic expression, the paths separated by "|" are alternatives. A filter
  * that contradicts itself, such as two topic expressions that name different paths, is
  * accepted: its subscription has alternatives that no event satisfies. Only a filter whose
- * normal form is plainly false, such as a content filter of //ElementItem only, fails with
- * %WSE_ERROR_NO_MATCH.
+ * normal form is plainly false fails with %WSE_ERROR_NO_MATCH: one with a content filter whose
+ * item tests can never hold, such as boolean(//ElementItem[\@Name="A"]) (an //ElementItem
+ * test never matches) or boolean(//SimpleItem[\@Name="A" and \@Name="B"]) (one item with two
+ * names). An item test must have a predicate: boolean(//ElementItem) alone is a
+ * %WSE_ERROR_CONTENT_PARSE.
  *
  * The subscription expression belongs to the caller, who releases it with the platform
  * library's subscribe_expression_free() when the subscription ends (on a host, the stand-in
@@ -96,6 +99,13 @@ G_BEGIN_DECLS
  * expressions, with the prefixes "onvif" and "vimo") and "eventcontent=" (the message content
  * filters, URL-encoded). wse_filter_to_url_params() writes them, and
  * wse_url_params_to_subscription() makes the same subscription again from their values.
+ *
+ * Decoding: the "eventtopic=" value is used as it stands, and nothing in it is decoded (a
+ * "\%3A" stays three characters, and the expression fails to parse); the values the library
+ * writes need no escapes. The "eventcontent=" value is URL-decoded exactly once, by the
+ * platform's CGI library (CGI_decode()), before it is parsed: "\%2522" becomes "\%22" in the
+ * filter text, not a double quote. A daemon that takes the values from a URL's query therefore
+ * passes the content value as the query holds it, without decoding it itself.
  */
 
 /**
@@ -191,6 +201,77 @@ typedef enum {
  * Since: 0.1
  */
 WSE_API GQuark wse_error_quark(void) WSE_NOEXCEPT;
+
+/**
+ * wse_error_to_fault:
+ * @error: an error, such as one that wse_filter_to_subscription() set
+ *
+ * Names the fault that a daemon answers a Subscribe or CreatePullPointSubscription request
+ * with when converting its filter failed with @error: the local name of one of the Subscribe
+ * faults of WS-BaseNotification 1.3, in the name space "http://docs.oasis-open.org/wsn/b-2"
+ * (usually written with the prefix wsnt).
+ *
+ * <table>
+ *   <title>The fault of each code</title>
+ *   <tgroup cols="4">
+ *     <thead><row><entry>Code</entry><entry>Fault</entry><entry>Its text</entry>
+ *       <entry>Why</entry></row></thead>
+ *     <tbody>
+ *       <row><entry>%WSE_ERROR_TOPIC_DIALECT (0)</entry>
+ *         <entry>TopicExpressionDialectUnknownFault</entry>
+ *         <entry>the Dialect the request gave, or that it gave none</entry>
+ *         <entry>the fault WS-BaseNotification defines for exactly this case</entry></row>
+ *       <row><entry>%WSE_ERROR_CONTENT_DIALECT (1)</entry>
+ *         <entry>InvalidMessageContentExpressionFault</entry>
+ *         <entry>the Dialect the request gave, or that it gave none, and the dialects
+ *           supported</entry>
+ *         <entry>WS-BaseNotification defines no dialect fault for MessageContent; an
+ *           expression of an unknown dialect cannot be evaluated, and this is the fault
+ *           about the MessageContent element</entry></row>
+ *       <row><entry>%WSE_ERROR_TOPIC_PARSE (2)</entry>
+ *         <entry>InvalidTopicExpressionFault</entry>
+ *         <entry>the topic expression as the request wrote it</entry>
+ *         <entry>the expression does not follow its dialect</entry></row>
+ *       <row><entry>%WSE_ERROR_CONTENT_PARSE (3)</entry>
+ *         <entry>InvalidMessageContentExpressionFault</entry>
+ *         <entry>the error's message, which names the character where the text stops
+ *           parsing</entry>
+ *         <entry>the expression does not follow its dialect</entry></row>
+ *       <row><entry>%WSE_ERROR_NO_MATCH (4)</entry>
+ *         <entry>InvalidMessageContentExpressionFault</entry>
+ *         <entry>that the message content filter can match no event</entry>
+ *         <entry>only a message content filter makes a filter false on its face (an
+ *           //ElementItem test, or two names asked of one item), so the client must change
+ *           that expression; InvalidFilterFault would have to list unknown filter elements,
+ *           and there are none</entry></row>
+ *       <row><entry>%WSE_ERROR_TOO_COMPLEX (5)</entry>
+ *         <entry>SubscribeCreationFailedFault</entry>
+ *         <entry>that the filter is too large for the device, and a smaller one is
+ *           accepted</entry>
+ *         <entry>the filter is valid; the device refuses to make a subscription of that
+ *           size</entry></row>
+ *       <row><entry>%WSE_ERROR_FAILED (6)</entry>
+ *         <entry>SubscribeCreationFailedFault</entry>
+ *         <entry>that the device could not create the subscription; not the error's
+ *           message, which is about the device rather than the request</entry>
+ *         <entry>the request may be right, the device failed; this is the only code that is
+ *           no fault of the client's (a SOAP Receiver fault, the others Sender
+ *           faults)</entry></row>
+ *       <row><entry>a code added after this version</entry>
+ *         <entry>SubscribeCreationFailedFault</entry>
+ *         <entry>that the device could not create the subscription</entry>
+ *         <entry>it is a valid answer to any Subscribe that fails, and the request is still
+ *           refused</entry></row>
+ *     </tbody>
+ *   </tgroup>
+ * </table>
+ *
+ * Returns: (nullable): the fault's local name, a static string that must not be freed, such
+ *   as "InvalidTopicExpressionFault"; %NULL when @error is not in the #WSE_ERROR domain.
+ *
+ * Since: 0.2
+ */
+WSE_API const char *wse_error_to_fault(const GError *error) WSE_NOEXCEPT;
 
 /**
  * WseFilter:
@@ -328,11 +409,12 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
 
 /**
  * wse_url_params_to_subscription:
- * @topic_value: (nullable): the value of the "eventtopic=" parameter, used as it is: topic
- *   expressions separated by ",", in the ConcreteSet dialect with the prefixes "onvif" and
- *   "vimo"; %NULL when the parameter is absent
- * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded;
- *   %NULL when the parameter is absent
+ * @topic_value: (nullable): the value of the "eventtopic=" parameter, used as it stands,
+ *   without any decoding: topic expressions separated by ",", in the ConcreteSet dialect with
+ *   the prefixes "onvif" and "vimo"; %NULL when the parameter is absent
+ * @content_value: (nullable): the value of the "eventcontent=" parameter, still URL-encoded as
+ *   the query holds it: the library decodes it exactly once; %NULL when the parameter is
+ *   absent
  * @subscription: (out) (optional) (transfer full): location for the new subscription
  *   expression, or %NULL to validate only
  * @error: (nullable): return location for a #GError, or %NULL

@@ -374,7 +374,14 @@ static gboolean read_operation(const xmlNode *body, const char *name, const char
                                                     request->operation));
     return TRUE;
   }
-  return read_filter(filter, name, vendor_namespace, request, error);
+  if (!read_filter(filter, name, vendor_namespace, request, error))
+    return FALSE;
+  /* An empty Filter means what no Filter means. */
+  if (request->topics->len == 0 && request->contents->len == 0)
+    g_ptr_array_add(request->notes, g_strdup_printf("the %s request has an empty Filter, so the "
+                                                    "subscription receives every event",
+                                                    request->operation));
+  return TRUE;
 }
 
 static gboolean read_envelope(xmlDoc *doc, const char *name, const char *vendor_namespace,

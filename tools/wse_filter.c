@@ -64,14 +64,8 @@ static void options_clear(Options *options)
   g_free(options->match);
 }
 
-/* One filter entry, whichever way it was given. */
-typedef struct {
-  gboolean is_topic;
-  const char *dialect;
-  const char *text;
-  const char *onvif_prefix;
-  const char *vimo_prefix;
-} Entry;
+/* Where the filter comes from: what the suggested runs may use, and how messages name it. */
+typedef enum { FROM_REQUEST, FROM_ARGUMENTS, FROM_URL } Source;
 
 static const char *dialect_uri(const Dialect *dialects, size_t count, const char *given)
 {
@@ -99,7 +93,7 @@ static char *dialect_label(const char *uri)
   return g_strdup_printf("dialect %s", escaped);
 }
 
-static void print_entry(const Entry *entry, unsigned index)
+static void print_entry(const WfEntry *entry, unsigned index)
 {
   g_autofree char *dialect = dialect_label(entry->dialect);
   g_autofree char *text = wf_escape(entry->text);
@@ -129,12 +123,14 @@ static const char *error_code_name(int code)
     return "WSE_ERROR_NO_MATCH";
   case WSE_ERROR_TOO_COMPLEX:
     return "WSE_ERROR_TOO_COMPLEX";
+  case WSE_ERROR_FAILED:
+    return "WSE_ERROR_FAILED";
   }
   return "unknown code";
 }
 
-/* The one line of a failure: the library's message and code, or the tool's own message. */
-static int fail(int status, const GError *error)
+/* The line of a failure: the library's message and code, or the tool's own message. */
+static void print_failure(const GError *error)
 {
   fflush(stdout);
   g_autofree char *message = wf_escape(error->message);
@@ -143,7 +139,26 @@ static int fail(int status, const GError *error)
             error->code);
   else
     fprintf(stderr, "wse-filter: %s\n", message);
+}
+
+static int fail(int status, const GError *error)
+{
+  print_failure(error);
   return status;
+}
+
+/* The fault that a daemon answers the request with, after the failure and its notes. */
+static int reject(const GError *error, GPtrArray *notes)
+{
+  print_failure(error);
+  for (guint i = 0; i < notes->len; ++i) {
+    g_autofree char *escaped = wf_escape(g_ptr_array_index(notes, i));
+    fprintf(stderr, "wse-filter: note: %s\n", escaped);
+  }
+  const char *fault = wse_error_to_fault(error);
+  if (fault != NULL)
+    fprintf(stderr, "fault: wsnt:%s\n", fault);
+  return EXIT_REJECTED;
 }
 
 static int usage_error(const char *message)
@@ -329,6 +344,348 @@ static char *topic_decode(const char *value, GPtrArray *notes)
   return g_strdup(value);
 }
 
+static WseFilter *filter_of(GPtrArray *entries)
+{
+  WseFilter *filter = wse_filter_new();
+  for (guint i = 0; i < entries->len; ++i) {
+    const WfEntry *entry = g_ptr_array_index(entries, i);
+    if (entry->is_topic)
+      wse_filter_add_topic_expression(filter, entry->onvif_prefix, entry->vimo_prefix,
+                                      entry->dialect, entry->text);
+    else
+      wse_filter_add_message_content(filter, entry->dialect, entry->text);
+  }
+  return filter;
+}
+
+/* The platform calls of the subscription that entries give, or NULL when the library rejects
+ * them. (g_free) */
+static char *calls_of(GPtrArray *entries)
+{
+  g_autoptr(WseFilter) filter = filter_of(entries);
+  SubscribeExpression *subscription = NULL;
+  if (!wse_filter_to_subscription(filter, &subscription, NULL))
+    return NULL;
+  char *calls = subscribe_expression_to_string(subscription);
+  subscribe_expression_free(subscription);
+  return calls != NULL ? calls : g_strdup("");
+}
+
+/* The entries of --topic and --content, as the options give them. */
+static GPtrArray *arguments_entries(const Options *options)
+{
+  const char *topic_dialect =
+      options->topic_dialect != NULL
+          ? dialect_uri(topic_dialects, G_N_ELEMENTS(topic_dialects), options->topic_dialect)
+          : topic_dialects[0].uri;
+  const char *content_dialect =
+      options->content_dialect != NULL
+          ? dialect_uri(content_dialects, G_N_ELEMENTS(content_dialects), options->content_dialect)
+          : content_dialects[0].uri;
+  /* An empty prefix stands for a request that binds none. */
+  const char *onvif = options->onvif_prefix != NULL ? options->onvif_prefix : "tns1";
+  const char *vimo = options->vimo_prefix != NULL ? options->vimo_prefix : "tnsvimo";
+
+  GPtrArray *entries = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
+  for (char **topic = options->topics; topic != NULL && *topic != NULL; ++topic)
+    g_ptr_array_add(entries,
+                    wf_entry_new(TRUE, topic_dialect, *topic, *onvif != '\0' ? onvif : NULL,
+                                 *vimo != '\0' ? vimo : NULL));
+  for (char **content = options->contents; content != NULL && *content != NULL; ++content)
+    g_ptr_array_add(entries, wf_entry_new(FALSE, content_dialect, *content, NULL, NULL));
+  return entries;
+}
+
+/* --- Suggested runs ------------------------------------------------------------------------ */
+
+/* A suggested command is printed on one line, for a reader to copy. */
+static gboolean fits_one_line(const char *word)
+{
+  for (const unsigned char *c = (const unsigned char *)word; *c != '\0'; ++c) {
+    if (*c < 0x20 || *c == 0x7f)
+      return FALSE;
+  }
+  return TRUE;
+}
+
+/* word as a POSIX shell reads it back: as it is when plain, else between single quotes. */
+static void append_word(GString *command, const char *word)
+{
+  gboolean plain = *word != '\0';
+  for (const char *c = word; plain && *c != '\0'; ++c)
+    plain = g_ascii_isalnum(*c) || *c == '_' || *c == '.' || *c == '-';
+  g_string_append_c(command, ' ');
+  if (plain) {
+    g_string_append(command, word);
+  } else {
+    g_autofree char *quoted = g_shell_quote(word);
+    g_string_append(command, quoted);
+  }
+}
+
+static const char *dialect_name(const Dialect *dialects, size_t count, const char *uri)
+{
+  for (size_t i = 0; i < count; ++i) {
+    if (strcmp(uri, dialects[i].uri) == 0)
+      return dialects[i].name;
+  }
+  return uri;
+}
+
+/* The options of a run with --topic and --content that passes entries, leaving out the prefix
+ * options that omit asks to (bit 0 the ONVIF one, bit 1 the vendor one). FALSE when no such run
+ * can pass them: one dialect and one pair of prefixes go with all --topic expressions, one
+ * dialect with all --content filters. */
+static gboolean options_for(GPtrArray *entries, unsigned omit, Options *options)
+{
+  g_autoptr(GPtrArray) topics = g_ptr_array_new_with_free_func(g_free);
+  g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
+  const WfEntry *topic = NULL;
+  const WfEntry *content = NULL;
+  for (guint i = 0; i < entries->len; ++i) {
+    const WfEntry *entry = g_ptr_array_index(entries, i);
+    const WfEntry **first = entry->is_topic ? &topic : &content;
+    if (entry->dialect == NULL || !fits_one_line(entry->text))
+      return FALSE;
+    if (*first == NULL)
+      *first = entry;
+    else if (strcmp(entry->dialect, (*first)->dialect) != 0 ||
+             g_strcmp0(entry->onvif_prefix, (*first)->onvif_prefix) != 0 ||
+             g_strcmp0(entry->vimo_prefix, (*first)->vimo_prefix) != 0)
+      return FALSE;
+    g_ptr_array_add(entry->is_topic ? topics : contents, g_strdup(entry->text));
+  }
+  if (topic == NULL && content == NULL)
+    return FALSE;
+  if (topic != NULL) {
+    if (strcmp(topic->dialect, topic_dialects[0].uri) != 0)
+      options->topic_dialect =
+          g_strdup(dialect_name(topic_dialects, G_N_ELEMENTS(topic_dialects), topic->dialect));
+    if ((omit & 1) == 0 && g_strcmp0(topic->onvif_prefix, "tns1") != 0)
+      options->onvif_prefix = g_strdup(topic->onvif_prefix != NULL ? topic->onvif_prefix : "");
+    if ((omit & 2) == 0 && g_strcmp0(topic->vimo_prefix, "tnsvimo") != 0)
+      options->vimo_prefix = g_strdup(topic->vimo_prefix != NULL ? topic->vimo_prefix : "");
+    g_ptr_array_add(topics, NULL);
+    options->topics = (char **)g_ptr_array_free(g_steal_pointer(&topics), FALSE);
+  }
+  if (content != NULL) {
+    if (strcmp(content->dialect, content_dialects[0].uri) != 0)
+      options->content_dialect = g_strdup(
+          dialect_name(content_dialects, G_N_ELEMENTS(content_dialects), content->dialect));
+    g_ptr_array_add(contents, NULL);
+    options->contents = (char **)g_ptr_array_free(g_steal_pointer(&contents), FALSE);
+  }
+  return TRUE;
+}
+
+static char *arguments_command(const Options *options)
+{
+  GString *command = g_string_new("wse-filter");
+  const char *const named[][2] = {{"--topic-dialect", options->topic_dialect},
+                                  {"--onvif-prefix", options->onvif_prefix},
+                                  {"--vimo-prefix", options->vimo_prefix}};
+  for (size_t i = 0; i < G_N_ELEMENTS(named); ++i) {
+    if (named[i][1] != NULL) {
+      append_word(command, named[i][0]);
+      append_word(command, named[i][1]);
+    }
+  }
+  for (char **topic = options->topics; topic != NULL && *topic != NULL; ++topic) {
+    append_word(command, "--topic");
+    append_word(command, *topic);
+  }
+  if (options->content_dialect != NULL) {
+    append_word(command, "--content-dialect");
+    append_word(command, options->content_dialect);
+  }
+  for (char **content = options->contents; content != NULL && *content != NULL; ++content) {
+    append_word(command, "--content");
+    append_word(command, *content);
+  }
+  return g_string_free(command, FALSE);
+}
+
+/* The shortest run with --topic and --content whose subscription is the one mended gives, or
+ * NULL when there is none. (g_free) */
+static char *suggest_arguments(GPtrArray *mended)
+{
+  g_autofree char *wanted = calls_of(mended);
+  if (wanted == NULL)
+    return NULL;
+  /* The prefix options are left out where their defaults give the same subscription, as they
+   * do for a request that binds nothing to the vendor's name space and uses no vendor prefix. */
+  for (unsigned omit = 3;; --omit) {
+    Options options = {0};
+    char *command = NULL;
+    if (options_for(mended, omit, &options)) {
+      g_autoptr(GPtrArray) entries = arguments_entries(&options);
+      g_autofree char *calls = calls_of(entries);
+      if (calls != NULL && strcmp(calls, wanted) == 0)
+        command = arguments_command(&options);
+    }
+    options_clear(&options);
+    if (command != NULL || omit == 0)
+      return command;
+  }
+}
+
+/* Whether a run with --url QUERY converts, as explain_url reads the query. */
+static gboolean url_converts(const char *query)
+{
+  g_autoptr(GPtrArray) notes = g_ptr_array_new_with_free_func(g_free);
+  g_autofree char *raw_topic = NULL;
+  g_autofree char *content = NULL;
+  g_autofree char *own = query_of(query, notes);
+  if (!split_query(own, &raw_topic, &content, notes, NULL))
+    return FALSE;
+  g_autofree char *topic = raw_topic != NULL ? topic_decode(raw_topic, notes) : NULL;
+  return wse_url_params_to_subscription(topic, content, NULL, NULL);
+}
+
+/* A run with --url that passes mended, or NULL when it does not convert. The topic value is
+ * escaped so that decoding it once gives the expressions back. (g_free) */
+static char *suggest_url(GPtrArray *mended)
+{
+  g_autoptr(GString) topic = NULL;
+  const char *content = NULL;
+  for (guint i = 0; i < mended->len; ++i) {
+    const WfEntry *entry = g_ptr_array_index(mended, i);
+    if (!entry->is_topic) {
+      content = entry->text;
+      continue;
+    }
+    if (topic == NULL)
+      topic = g_string_new("eventtopic=");
+    else
+      g_string_append_c(topic, ',');
+    g_autofree char *escaped = g_uri_escape_string(entry->text, ":/|", FALSE);
+    g_string_append(topic, escaped);
+  }
+  if (topic == NULL && content == NULL)
+    return NULL;
+  g_autoptr(GString) query = g_string_new(topic != NULL ? topic->str : "");
+  if (content != NULL)
+    g_string_append_printf(query, "%seventcontent=%s", topic != NULL ? "&" : "", content);
+  if (!fits_one_line(query->str) || !url_converts(query->str))
+    return NULL;
+  GString *command = g_string_new("wse-filter");
+  append_word(command, "--url");
+  append_word(command, query->str);
+  return g_string_free(command, FALSE);
+}
+
+/* After a rejection: the run that shows what the filter gives once every habit the hints name
+ * is mended, on a line of its own, when there is one. */
+static void print_suggestion(GPtrArray *mended, Source source)
+{
+  g_autofree char *command = source == FROM_URL ? suggest_url(mended) : suggest_arguments(mended);
+  if (command == NULL)
+    return;
+  fflush(stdout);
+  fprintf(stderr, "hint: with the habits above mended, the filter converts:\n");
+  fprintf(stderr, "hint:   $ %s\n", command);
+}
+
+/* --- What the request held ----------------------------------------------------------------- */
+
+/* Where the library's message shows an entry otherwise than the request held it (a topic
+ * expression with the prefixes rewritten, 'NULL' for a missing dialect), a note with what it
+ * held. The entry at fault is the first of its kind that fails on its own, as the library
+ * compiles them in order. */
+static void add_held_notes(GPtrArray *entries, const GError *error, Source source, GPtrArray *notes)
+{
+  if (error->domain != WSE_ERROR || error->code > WSE_ERROR_CONTENT_PARSE)
+    return;
+  const gboolean topics =
+      error->code == WSE_ERROR_TOPIC_DIALECT || error->code == WSE_ERROR_TOPIC_PARSE;
+  const char *where = source == FROM_REQUEST ? "in the request"
+                      : source == FROM_URL   ? "in the query"
+                                             : "as given";
+  unsigned index = 0;
+  for (guint i = 0; i < entries->len; ++i) {
+    WfEntry *entry = g_ptr_array_index(entries, i);
+    if (entry->is_topic != topics)
+      continue;
+    ++index;
+    g_autoptr(GPtrArray) one = g_ptr_array_new();
+    g_ptr_array_add(one, entry);
+    g_autoptr(WseFilter) filter = filter_of(one);
+    g_autoptr(GError) own = NULL;
+    if (wse_filter_to_subscription(filter, NULL, &own))
+      continue;
+    if (own->code != error->code || strcmp(own->message, error->message) != 0)
+      return;
+    const char *kind = topics ? "topic expression" : "message content filter";
+    if ((error->code == WSE_ERROR_TOPIC_DIALECT || error->code == WSE_ERROR_CONTENT_DIALECT) &&
+        (entry->dialect == NULL || *entry->dialect == '\0') && strstr(error->message, "'NULL'"))
+      g_ptr_array_add(notes, g_strdup_printf("%s %u has %s Dialect attribute %s; the message "
+                                             "writes that as 'NULL'",
+                                             kind, index,
+                                             entry->dialect == NULL ? "no" : "an empty", where));
+    if (error->code == WSE_ERROR_TOPIC_PARSE) {
+      g_autofree char *quoted =
+          g_strdup_printf("failed to parse topic expression '%s'", entry->text);
+      if (strcmp(quoted, error->message) != 0)
+        g_ptr_array_add(notes, g_strdup_printf("topic expression %u reads '%s' %s; the message "
+                                               "quotes it as the library stores it, with the "
+                                               "prefix words onvif and vimo",
+                                               index, entry->text, where));
+    }
+    return;
+  }
+}
+
+/* --- The three sources --------------------------------------------------------------------- */
+
+/* The filter as a daemon builds it, then what it becomes. */
+static int explain_entries(GPtrArray *entries, Source source, const Options *options,
+                           GPtrArray *events, const char *events_name)
+{
+  g_autoptr(WseFilter) filter = filter_of(entries);
+  g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
+  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
+  g_autoptr(GPtrArray) mended = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
+  gboolean mended_any = FALSE;
+  unsigned topics = 0;
+  unsigned content_count = 0;
+  for (guint i = 0; i < entries->len; ++i) {
+    const WfEntry *entry = g_ptr_array_index(entries, i);
+    const unsigned index = entry->is_topic ? ++topics : ++content_count;
+    print_entry(entry, index);
+    if (!entry->is_topic)
+      g_ptr_array_add(contents, wf_entry_content_text(entry));
+    WfEntry *fixed = wf_hints_entry(hints, index, entry, &mended_any);
+    if (fixed != NULL)
+      g_ptr_array_add(mended, fixed);
+  }
+  g_ptr_array_add(contents, NULL);
+  print_lines("hint: ", hints);
+
+  g_autoptr(GError) error = NULL;
+  g_autoptr(GPtrArray) notes = g_ptr_array_new_with_free_func(g_free);
+  SubscribeExpression *subscription = NULL;
+  if (!wse_filter_to_subscription(filter, &subscription, &error)) {
+    if (mended_any)
+      print_suggestion(mended, source);
+    add_held_notes(entries, error, source, notes);
+    return reject(error, notes);
+  }
+  print_subscription(subscription, options->calls, (const char *const *)contents->pdata);
+
+  g_autofree char *url_params = NULL;
+  if (!wse_filter_to_url_params(filter, &url_params, &error)) {
+    subscribe_expression_free(subscription);
+    return reject(error, notes);
+  }
+  g_autofree char *shown = wf_escape(url_params);
+  printf("url parameters: %s\n", shown);
+
+  if (events != NULL)
+    print_matches(subscription, events, events_name);
+  subscribe_expression_free(subscription);
+  return EXIT_SUCCESS;
+}
+
 static int explain_url(const Options *options, GPtrArray *events, const char *events_name)
 {
   g_autofree char *raw_topic = NULL;
@@ -341,79 +698,47 @@ static int explain_url(const Options *options, GPtrArray *events, const char *ev
   if (raw_topic == NULL && content == NULL)
     g_ptr_array_add(notes, g_strdup("the query has neither eventtopic= nor eventcontent="));
 
+  /* The entries that the values give, for the hints; the conversion is the library's own. */
+  g_autoptr(GPtrArray) entries = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
   g_autofree char *topic = raw_topic != NULL ? topic_decode(raw_topic, notes) : NULL;
   g_autofree char *decoded = content != NULL ? content_decode(content) : NULL;
-  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   if (topic != NULL) {
     g_autofree char *shown = wf_escape(topic);
     printf("eventtopic%s: %s\n", strcmp(topic, raw_topic) != 0 ? " (decoded)" : "", shown);
     g_auto(GStrv) pieces = g_strsplit(topic, ",", -1);
     for (guint i = 0; pieces[i] != NULL; ++i)
-      wf_hints_topic(hints, i + 1, WSE_DIALECT_CONCRETE_SET, pieces[i], "onvif", "vimo");
+      g_ptr_array_add(entries,
+                      wf_entry_new(TRUE, WSE_DIALECT_CONCRETE_SET, pieces[i], "onvif", "vimo"));
   }
   if (content != NULL) {
     g_autofree char *shown = wf_escape(decoded);
     printf("eventcontent (decoded): %s\n", shown);
-    wf_hints_content(hints, 1, WSE_DIALECT_ITEM_FILTER_URLENCODED, decoded);
+    g_ptr_array_add(entries,
+                    wf_entry_new(FALSE, WSE_DIALECT_ITEM_FILTER_URLENCODED, content, NULL, NULL));
+  }
+  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
+  g_autoptr(GPtrArray) mended = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
+  gboolean mended_any = FALSE;
+  unsigned topics = 0;
+  for (guint i = 0; i < entries->len; ++i) {
+    const WfEntry *entry = g_ptr_array_index(entries, i);
+    WfEntry *fixed = wf_hints_entry(hints, entry->is_topic ? ++topics : 1, entry, &mended_any);
+    if (fixed != NULL)
+      g_ptr_array_add(mended, fixed);
   }
   print_notes(notes);
   print_lines("hint: ", hints);
 
   SubscribeExpression *subscription = NULL;
-  if (!wse_url_params_to_subscription(topic, content, &subscription, &error))
-    return fail(EXIT_REJECTED, error);
+  if (!wse_url_params_to_subscription(topic, content, &subscription, &error)) {
+    if (mended_any)
+      print_suggestion(mended, FROM_URL);
+    g_autoptr(GPtrArray) held = g_ptr_array_new_with_free_func(g_free);
+    add_held_notes(entries, error, FROM_URL, held);
+    return reject(error, held);
+  }
   const char *contents[] = {decoded, NULL};
   print_subscription(subscription, options->calls, decoded != NULL ? contents : contents + 1);
-  if (events != NULL)
-    print_matches(subscription, events, events_name);
-  subscribe_expression_free(subscription);
-  return EXIT_SUCCESS;
-}
-
-/* The filter as a daemon builds it, then what it becomes. */
-static int explain_entries(GArray *entries, const Options *options, GPtrArray *events,
-                           const char *events_name)
-{
-  g_autoptr(WseFilter) filter = wse_filter_new();
-  g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
-  g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
-  unsigned topics = 0;
-  unsigned content_count = 0;
-  for (guint i = 0; i < entries->len; ++i) {
-    const Entry *entry = &g_array_index(entries, Entry, i);
-    const unsigned index = entry->is_topic ? ++topics : ++content_count;
-    print_entry(entry, index);
-    if (entry->is_topic) {
-      wse_filter_add_topic_expression(filter, entry->onvif_prefix, entry->vimo_prefix,
-                                      entry->dialect, entry->text);
-      wf_hints_topic(hints, index, entry->dialect, entry->text, entry->onvif_prefix,
-                     entry->vimo_prefix);
-    } else {
-      wse_filter_add_message_content(filter, entry->dialect, entry->text);
-      const gboolean encoded =
-          entry->dialect != NULL && strcmp(entry->dialect, WSE_DIALECT_ITEM_FILTER_URLENCODED) == 0;
-      char *text = encoded ? content_decode(entry->text) : g_strdup(entry->text);
-      g_ptr_array_add(contents, text);
-      wf_hints_content(hints, index, entry->dialect, text);
-    }
-  }
-  g_ptr_array_add(contents, NULL);
-  print_lines("hint: ", hints);
-
-  g_autoptr(GError) error = NULL;
-  SubscribeExpression *subscription = NULL;
-  if (!wse_filter_to_subscription(filter, &subscription, &error))
-    return fail(EXIT_REJECTED, error);
-  print_subscription(subscription, options->calls, (const char *const *)contents->pdata);
-
-  g_autofree char *url_params = NULL;
-  if (!wse_filter_to_url_params(filter, &url_params, &error)) {
-    subscribe_expression_free(subscription);
-    return fail(EXIT_REJECTED, error);
-  }
-  g_autofree char *shown = wf_escape(url_params);
-  printf("url parameters: %s\n", shown);
-
   if (events != NULL)
     print_matches(subscription, events, events_name);
   subscribe_expression_free(subscription);
@@ -441,45 +766,23 @@ static int explain_request(const Options *options, GPtrArray *events, const char
          request->contents->len == 1 ? "" : "s");
   print_notes(request->notes);
 
-  g_autoptr(GArray) entries = g_array_new(FALSE, TRUE, sizeof(Entry));
+  g_autoptr(GPtrArray) entries = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
   for (guint i = 0; i < request->topics->len; ++i) {
     const WfTopicExpression *topic = g_ptr_array_index(request->topics, i);
-    Entry entry = {TRUE, topic->dialect, topic->text, topic->onvif_prefix, topic->vimo_prefix};
-    g_array_append_val(entries, entry);
+    g_ptr_array_add(entries, wf_entry_new(TRUE, topic->dialect, topic->text, topic->onvif_prefix,
+                                          topic->vimo_prefix));
   }
   for (guint i = 0; i < request->contents->len; ++i) {
     const WfMessageContent *content = g_ptr_array_index(request->contents, i);
-    Entry entry = {FALSE, content->dialect, content->text, NULL, NULL};
-    g_array_append_val(entries, entry);
+    g_ptr_array_add(entries, wf_entry_new(FALSE, content->dialect, content->text, NULL, NULL));
   }
-  return explain_entries(entries, options, events, events_name);
+  return explain_entries(entries, FROM_REQUEST, options, events, events_name);
 }
 
 static int explain_arguments(const Options *options, GPtrArray *events, const char *events_name)
 {
-  const char *topic_dialect =
-      options->topic_dialect != NULL
-          ? dialect_uri(topic_dialects, G_N_ELEMENTS(topic_dialects), options->topic_dialect)
-          : topic_dialects[0].uri;
-  const char *content_dialect =
-      options->content_dialect != NULL
-          ? dialect_uri(content_dialects, G_N_ELEMENTS(content_dialects), options->content_dialect)
-          : content_dialects[0].uri;
-  /* An empty prefix stands for a request that binds none. */
-  const char *onvif = options->onvif_prefix != NULL ? options->onvif_prefix : "tns1";
-  const char *vimo = options->vimo_prefix != NULL ? options->vimo_prefix : "tnsvimo";
-
-  g_autoptr(GArray) entries = g_array_new(FALSE, TRUE, sizeof(Entry));
-  for (char **topic = options->topics; topic != NULL && *topic != NULL; ++topic) {
-    Entry entry = {TRUE, topic_dialect, *topic, *onvif != '\0' ? onvif : NULL,
-                   *vimo != '\0' ? vimo : NULL};
-    g_array_append_val(entries, entry);
-  }
-  for (char **content = options->contents; content != NULL && *content != NULL; ++content) {
-    Entry entry = {FALSE, content_dialect, *content, NULL, NULL};
-    g_array_append_val(entries, entry);
-  }
-  return explain_entries(entries, options, events, events_name);
+  g_autoptr(GPtrArray) entries = arguments_entries(options);
+  return explain_entries(entries, FROM_ARGUMENTS, options, events, events_name);
 }
 
 static const char summary[] =
@@ -518,14 +821,20 @@ static const char description[] =
     "Empty lines and lines beginning with # are skipped.\n"
     "\n"
     "Lines on standard error beginning with 'hint:' name a known client habit that explains the\n"
-    "result (a prefix not bound to the ONVIF topic name space, a missing Dialect, white space\n"
-    "inside a topic expression, typographic quotes) and what a daemon can do about it. Lines\n"
-    "beginning with 'warning:' name alternatives that can never match, since all topic\n"
+    "result (a prefix not bound to the ONVIF topic name space, a missing Dialect, an empty\n"
+    "expression, white space inside a topic expression, typographic quotes, strings in single\n"
+    "quotes) and what a daemon can do about it. When the library rejects the filter and the\n"
+    "mended filter converts, the last hint is the run that shows it, a command of its own:\n"
+    "  hint:   $ wse-filter --topic 'tns1:RuleEngine//.'\n"
+    "Lines beginning with 'warning:' name alternatives that can never match, since all topic\n"
     "expressions and content filters of a filter must hold at once. Neither changes the result.\n"
     "\n"
-    "Exit status: 0 when the library converts the filter; 1 when it rejects the filter (its\n"
-    "message and error code on standard error); 2 for bad usage, or a request or events file\n"
-    "that cannot be read or is malformed.";
+    "A rejected filter gives the library's message and error code, notes where the message\n"
+    "shows the request's text otherwise than the request holds it, and the WS-BaseNotification\n"
+    "fault a daemon answers with, such as 'fault: wsnt:InvalidTopicExpressionFault'.\n"
+    "\n"
+    "Exit status: 0 when the library converts the filter; 1 when it rejects the filter; 2 for\n"
+    "bad usage, or a request or events file that cannot be read or is malformed.";
 
 int main(int argc, char **argv)
 {

@@ -21,7 +21,7 @@ gint live_strings = 0;
 
 struct _WseContentParseStorage {
   // Bytes of the strings, made on the first string; blocks small enough for malloc's cheap
-  // path (blocks of 4096 bytes cost a typical conversion 2.6 k instructions more).
+  // path.
   GStringChunk *text = nullptr;
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
   std::vector<Expression *> nodes;

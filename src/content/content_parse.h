@@ -2,7 +2,8 @@
 /* Parsing ItemFilter texts into expression trees.
  *
  * Everything a parse creates is recorded in its context until the grammar hands it on, so a
- * failed parse can release it all in one place.
+ * failed parse can release it all in one place. The ownership of token values, step by step:
+ * docs/internals.md.
  */
 #ifndef WSE_CONTENT_CONTENT_PARSE_H
 #define WSE_CONTENT_CONTENT_PARSE_H

@@ -39,7 +39,7 @@ Expression *complete(const Fields &own, const Fields &context)
 // connectives have two operands (one for not); a record stands for the node the grammar's
 // rules would make, and the merge gives the tree that merging those nodes gives. Predicates
 // nest as deep as the depth bound allows, so the walk keeps its own stack instead of
-// recursing: a level of recursion would cost about 140 bytes of a thread's stack.
+// recursing.
 class RecordMerge {
 public:
   explicit RecordMerge(const WsePredicateRecord *records) : records_(records) {}

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 // The conjunction being rewritten: its terms in order, and where its disjunctions are, so that
-// distribution finds the first one without a walk.
+// distribution finds the first one without a walk. The engine as a whole: docs/internals.md.
 #ifndef WSE_EXPRESSION_CONJUNCTION_LIST_H
 #define WSE_EXPRESSION_CONJUNCTION_LIST_H
 

@@ -118,9 +118,9 @@ void not_equal_op_print(Expression *self, FILE *stream)
 // deep as the tree. Shallow trees, the usual ones, are released on the way down, a few levels
 // of dispose deep at most; below that, the release that reaches the bound drains a queue, and
 // releases reached from it only add their children to that queue. Either way each node's
-// children are released in list order. A level of direct release takes about 200 bytes of
-// stack (x86-64, -O2), so a tree at the depth bound released directly would overflow a 128 KiB
-// thread stack; the small-stack tests at the bound fail without the queue.
+// children are released in list order. Released directly, a tree at the depth bound would
+// overflow a 128 KiB thread stack (release_stack in bench/nodes_bench.cpp measures a level);
+// the small-stack tests at the bound fail without the queue.
 constexpr int kDirectReleaseDepth = 24;
 thread_local int release_depth = 0;
 thread_local std::deque<gpointer> *release_queue = nullptr;

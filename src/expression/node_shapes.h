@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 // How the normal form reads a node: a test or constant, a connective, a negation, or a bare
-// Expression, which is none of them.
+// Expression, which is none of them. The engine as a whole: docs/internals.md.
 #ifndef WSE_EXPRESSION_NODE_SHAPES_H
 #define WSE_EXPRESSION_NODE_SHAPES_H
 

@@ -1,14 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// The normal form computed without the intermediate trees of the rewriting.
-//
-// expression_to_dnf rewrites step by step: distribute one conjunct, flatten, push negations
-// down, and again. Done with nodes, every step copies child lists and creates nodes that the
-// next step releases, which makes long results cost more than their size. A run takes the
-// same steps in the same order on light terms of its own (terms.h, rewriting.h): a step changes
-// in place what only the rewriting holds, and negation builds a term only when the rewriting
-// looks at it.
-// Nodes are built only for what a caller asks for: the tree of expression_to_dnf or of
-// expression_normalize, with the same nodes shared, or no tree at all.
+// The normal form computed without the intermediate trees of the rewriting (docs/internals.md).
+// Done with nodes, every step would copy child lists and create nodes that the next step
+// releases, which makes long results cost more than their size.
 #ifndef WSE_EXPRESSION_NORMAL_FORM_H
 #define WSE_EXPRESSION_NORMAL_FORM_H
 

@@ -2,7 +2,8 @@
 /* Disjunctive normal form of expression trees.
  *
  * Every argument is borrowed; every result is a new reference, which may share nodes with the
- * argument or be the argument itself. Only negation creates new test nodes.
+ * argument or be the argument itself. Only negation creates new test nodes. How the engine
+ * behind them works: docs/internals.md.
  */
 #ifndef WSE_EXPRESSION_NORMALIZE_H
 #define WSE_EXPRESSION_NORMALIZE_H

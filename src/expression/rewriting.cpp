@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// How this fits into the normal-form engine: docs/internals.md.
 #include "expression/rewriting.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void Rewriting::emit(const ConjunctionList &literals)
 }
 
 // An alternative of a disjunction that is read, as a conjunction of the rewriting: what
-// and_op_flatten splices in for it, in reverse order. Terms it shares with the original are
+// flattening splices in for it, in reverse order. Terms it shares with the original are
 // held in one more place now.
 Term *Rewriting::copied_alternative(Term *alternative)
 {
@@ -66,7 +67,7 @@ Term *Rewriting::copied_alternative(Term *alternative)
   return copy;
 }
 
-// and_op_distribute's new disjunction: the prefix, in order, in front of every alternative. A
+// The distribute step's new disjunction: the prefix, in order, in front of every alternative. A
 // disjunction that the rewriting holds alone becomes the result itself, its alternatives
 // changed in place, so that a step costs the prefix and no new terms: the long runs of steps
 // that many entries take leave nothing behind. Any other disjunction is copied.

@@ -1,9 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// The steps of expression_to_dnf, taken in the same order on the terms of one run: distribute
-// one conjunct, flatten, push negations down, and again; a disjunction hands each child on
-// in turn. The disjuncts come out in the order of the steps, each as the sequence of its
-// literals. One stack of disjunctions in progress replaces the recursion of the steps, which
-// inputs as deep as their text could drive.
+// The steps of expression_to_dnf, taken in the same order on the terms of one run
+// (docs/internals.md). The disjuncts come out in the order of the steps, each as the sequence
+// of its literals.
 #ifndef WSE_EXPRESSION_REWRITING_H
 #define WSE_EXPRESSION_REWRITING_H
 
@@ -53,9 +51,10 @@ private:
     }
   };
 
-  // and_op_distribute in place. None: the list has no disjunction and stays as it is. Or: the
-  // step gives a disjunction, stored in *result, and the list is used up. And: the list is now
-  // the children of the new AndOp.
+  // The distribute step in place: the first disjunction taken out, the first other term put in
+  // front of each of its alternatives. None: the list has no disjunction and stays as it is.
+  // Or: the step gives a disjunction, stored in *result, and the list is used up. And: the list
+  // is now the children of the new AndOp.
   enum class Step { None, Or, And };
 
   Step distribute(ConjunctionList &list, Term **result);

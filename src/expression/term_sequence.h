@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
-// Sequences of terms, read-only once made: the children of a node, what and_op_flatten splices
-// in for a term, the tests of a disjunct.
+// Sequences of terms, read-only once made: the children of a node, what flattening splices in
+// for a term, the tests of a disjunct. The engine as a whole: docs/internals.md.
 #ifndef WSE_EXPRESSION_TERM_SEQUENCE_H
 #define WSE_EXPRESSION_TERM_SEQUENCE_H
 

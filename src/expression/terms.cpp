@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// How this fits into the normal-form engine: docs/internals.md.
 #include "expression/terms.h"
 
 #include "expression/normalize.h"

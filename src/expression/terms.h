@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // The terms of one run of the normal form: the nodes of the argument, the complements that
 // negation would create, and the conjunctions and disjunctions that the rewriting creates.
-// Nodes are built only for the terms a result holds.
+// Nodes are built only for the terms a result holds. The engine as a whole: docs/internals.md.
 #ifndef WSE_EXPRESSION_TERMS_H
 #define WSE_EXPRESSION_TERMS_H
 
@@ -81,10 +81,10 @@ public:
   // The children of a conjunction or disjunction, in order. A made term settles: it is not
   // changed any more.
   Seq *children(Term *t);
-  // and_op_flatten's children of a conjunction.
+  // The children of a conjunction with nested conjunctions spliced in.
   Seq *flat(Term *t);
-  // What and_op_flatten splices in for a term: a conjunction's flattened children, anything
-  // else itself.
+  // What flattening splices in for a term: a conjunction's flattened children, anything else
+  // itself.
   Seq *spliced(Term *t) { return t->kind == NodeShape::And ? flat(t) : single(t); }
   bool all_conjunctions(Seq *seq);
 
@@ -101,9 +101,8 @@ private:
   const NodeShapes shapes_;
   // Terms, sequences and the terms of leaves live until the run ends, so they are only ever
   // allocated: a monotonic resource over an inline block, where ordinary filters fit, costs no
-  // malloc and no free per term (with vectors on the general heap, topic_entries/4096 took four
-  // times as long). What a made term holds while it changes is on the general heap, and goes
-  // back as soon as the term settles or is used up.
+  // malloc and no free per term. What a made term holds while it changes is on the general
+  // heap, and goes back as soon as the term settles or is used up.
   alignas(std::max_align_t) unsigned char block_[3072];
   std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
   // Deques: terms and sequences point at each other, so they must not move.

@@ -39,3 +39,29 @@ void wse_set_error(GError **error, WseError code, const char *format, ...)
 }
 
 } // namespace wse
+
+const char *wse_error_to_fault(const GError *error) noexcept
+{
+  g_return_val_if_fail(error != nullptr, nullptr);
+
+  if (error->domain != WSE_ERROR)
+    return nullptr;
+  switch (error->code) {
+  case WSE_ERROR_TOPIC_DIALECT:
+    return "TopicExpressionDialectUnknownFault";
+  case WSE_ERROR_TOPIC_PARSE:
+    return "InvalidTopicExpressionFault";
+  // WS-BaseNotification has no dialect fault for message content; and only a content filter
+  // can make a filter false on its face.
+  case WSE_ERROR_CONTENT_DIALECT:
+  case WSE_ERROR_CONTENT_PARSE:
+  case WSE_ERROR_NO_MATCH:
+    return "InvalidMessageContentExpressionFault";
+  case WSE_ERROR_TOO_COMPLEX:
+  case WSE_ERROR_FAILED:
+  default:
+    // A code of a later version still refuses the request, with the one fault that fits any
+    // Subscribe that fails.
+    return "SubscribeCreationFailedFault";
+  }
+}

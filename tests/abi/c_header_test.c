@@ -159,8 +159,10 @@ static void test_failing_conversion(void)
   CHECK(!wse_filter_to_subscription(filter, &subscription, &error));
   CHECK(subscription == NULL);
   CHECK(g_error_matches(error, WSE_ERROR, WSE_ERROR_TOPIC_PARSE));
-  if (error != NULL)
+  if (error != NULL) {
     CHECK_STREQ("failed to parse topic expression 'onvif:VideoSource/ Motion'", error->message);
+    CHECK_STREQ("InvalidTopicExpressionFault", wse_error_to_fault(error));
+  }
   g_clear_error(&error);
 
   char unchanged[] = "unchanged";

@@ -153,6 +153,17 @@ TEST_F(UrlParamErrors, ReadingBack)
   EXPECT_TRUE(wse_url_params_to_subscription("onvif:A", nullptr, nullptr, nullptr));
 }
 
+// The topic value is used as it stands; the content value is URL-decoded exactly once.
+TEST_F(UrlParamErrors, DecodingRule)
+{
+  EXPECT_EQ(from_url("onvif%3AA", nullptr),
+            "error 2: failed to parse topic expression 'onvif%3AA'");
+  EXPECT_EQ(from_url(nullptr, "boolean(//SimpleItem[@Name=%22a%2522b%22])"), "add_key(a%22b)");
+  EXPECT_EQ(from_url(nullptr, "boolean(//SimpleItem[@Name=%22a%22])%20and%20"
+                              "boolean(//SimpleItem[@Value=%22%2541%22])"),
+            "add_key(a); add_value(%41)");
+}
+
 TEST_F(UrlParamErrors, JoinedContentsKeepTheirMeaning)
 {
   // X or Y, joined with Z, must still mean (X or Y) and Z when read back.

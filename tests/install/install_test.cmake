@@ -20,7 +20,7 @@ macro(run what)
 endmacro()
 
 # The example's output: the filter's URL parameters, the match of its event, the rejection.
-# README.md shows it too.
+# README.md shows the whole output, byte for byte.
 function(check_example_output what text)
   foreach(line
       "eventtopic=onvif:VideoSource/MotionAlarm|onvif:Device/Trigger//.&eventcontent=boolean%28%2F%2FSimpleItem%5B%40Name%3D%22Source%22%20and%20%40Value%3D%221%22%5D%29"
@@ -155,6 +155,7 @@ run("compiling the example through pkg-config"
     ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
 run_target("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
 check_example_output("the example built through pkg-config" "${out}")
+set(example_output "${out}")
 
 # A program that calls wse alone, linked --as-needed as some systems link by default, needs
 # libwse only: the library itself has to find the platform.
@@ -214,5 +215,9 @@ string(FIND "${readme}" "`examples/subscribe.c`" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README.md does not point to examples/subscribe.c")
 endif()
-check_example_output("README.md" "${readme}")
+string(FIND "${readme}" "\n```\n${example_output}```\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "README.md does not show what examples/subscribe.c prints, a block of:\n"
+                      "${example_output}")
+endif()
 message(STATUS "installed tree in ${prefix} checked")
