@@ -339,22 +339,25 @@ void serializer_repeats_repeated_key(benchmark::State &state)
       ->Unit(benchmark::kMicrosecond)                                                              \
       ->Complexity()
 
-// Three tests a topic entry: 21845 entries fit the bound on tests.
-SCALING(topic_entries, 1 << 14);
-SCALING(topic_entries_one_test, 1 << 16);
-SCALING(topic_entries_two_paths, 1 << 10);
-SCALING(content_entries, 1 << 16);
-SCALING(url_topic_pieces, 1 << 14);
+// Each up to the largest size the bounds accept: entries, bytes, tests or depth.
+SCALING(topic_entries, WSE_MAX_ENTRIES);
+SCALING(topic_entries_one_test, WSE_MAX_ENTRIES);
+// 16 alternatives of n + 4 paths of three tests.
+SCALING(topic_entries_two_paths, WSE_MAX_TESTS / 64);
+SCALING(content_entries, WSE_MAX_ENTRIES);
+SCALING(url_topic_pieces, WSE_MAX_ENTRIES);
 SCALING(url_topic_commas, kLargest);
-SCALING(url_write, kLargest);
-SCALING(url_read_content, 1 << 16);
+// n topic and n content entries, and the URL-encoded value of n content entries.
+SCALING(url_write, WSE_MAX_ENTRIES / 2);
+SCALING(url_read_content, WSE_MAX_FILTER_BYTES / 128);
 SCALING(concrete_set_alternatives, WSE_MAX_DISJUNCTS);
-SCALING(path_levels, 1 << 15);
-SCALING(content_items, 1 << 16);
-SCALING(content_string, kLargest);
-SCALING(content_nesting, 512);
-SCALING(content_alternation, 512);
-SCALING(predicate_comparisons, 512);
+SCALING(path_levels, WSE_MAX_TESTS - 1);
+// Item tests of about 50 bytes in one text.
+SCALING(content_items, WSE_MAX_FILTER_BYTES / 64);
+SCALING(content_string, WSE_MAX_FILTER_BYTES / 2);
+SCALING(content_nesting, WSE_MAX_FILTER_DEPTH - 3);
+SCALING(content_alternation, WSE_MAX_FILTER_DEPTH / 2);
+SCALING(predicate_comparisons, WSE_MAX_FILTER_DEPTH);
 SCALING(serializer_instances, kLargest);
 SCALING(serializer_instances_repeated_key, kLargest);
 SCALING(serializer_repeats_repeated_key, kLargest);

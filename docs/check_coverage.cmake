@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Fails unless every public symbol is documented, listed on a page of the manual and marked
 # with the version that added it. Reads what gtk-doc wrote into WORK; run by CTest with cmake -P.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 set(problems "")
 foreach(file wse-undocumented.txt wse-unused.txt wse-undeclared.txt xml/api-index-full.xml)

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Renders the man page as man(1) does for a reader and fails on any warning. Skips, saying why,
 # when scdoc or man is missing; run by CTest with cmake -P.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 if(NOT SCDOC)
   message("skipped: scdoc is not installed, so the man page was not built (scripts/docs installs it)")

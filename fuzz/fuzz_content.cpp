@@ -36,7 +36,12 @@ struct EntryDeleter {
 };
 using Entry = std::unique_ptr<WseContentFilter, EntryDeleter>;
 
-constexpr char kTooDeep[] = "specified filter is too complex";
+// The messages of the bounds a text alone can pass.
+bool too_complex_message(const char *message)
+{
+  return std::strcmp(message, WSE_TOO_COMPLEX_DEPTH) == 0 ||
+         std::strcmp(message, WSE_TOO_COMPLEX_TESTS) == 0;
+}
 
 // The depth of a tree, a test being 1 deep.
 guint depth(Expression *node)
@@ -90,8 +95,8 @@ Outcome compile(WseContentFilter *entry)
               (error->code == WSE_ERROR_CONTENT_PARSE || error->code == WSE_ERROR_CONTENT_DIALECT ||
                error->code == WSE_ERROR_TOO_COMPLEX),
           "a content compile error outside its codes", error->message);
-    check((error->code == WSE_ERROR_TOO_COMPLEX) == (std::strcmp(error->message, kTooDeep) == 0),
-          "a too deep text reported with another code", error->message);
+    check((error->code == WSE_ERROR_TOO_COMPLEX) == too_complex_message(error->message),
+          "a too complex text reported with another code", error->message);
     return Outcome{std::string(), error->message};
   }
   check(entry->compiled != nullptr, "a compile without tree");
@@ -130,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           std::to_string(parsed_depth));
     direct.tree = tree_text(parsed.get());
   } else if (too_deep) {
-    check(message != nullptr && std::strcmp(message.get(), kTooDeep) == 0,
-          "a too deep text without its message", message ? message.get() : "(none)");
+    check(message != nullptr && too_complex_message(message.get()),
+          "a too complex text without its message", message ? message.get() : "(none)");
     direct.message = message.get();
   } else {
     check(message != nullptr, "a failed parse without message", text);

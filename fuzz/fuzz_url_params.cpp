@@ -145,6 +145,14 @@ void check_round_trip(WseFilter *filter, const UrlValues &values, const std::str
   bool reshaped = g_slist_length(filter->content_filters) > 1;
   for (GSList *l = filter->topic_filters; l != nullptr; l = l->next)
     reshaped = reshaped || IS_AND_OP(static_cast<WseTopicFilter *>(l->data)->compiled);
+  // The values are counted as written, URL-encoded and so longer than the texts: past the bound
+  // on bytes they are refused whatever the filter.
+  const std::size_t written = values.topic.value_or("").size() + values.content.value_or("").size();
+  if (written > WSE_MAX_FILTER_BYTES) {
+    check(!back.ok && back.message == WSE_TOO_COMPLEX_FILTER_BYTES,
+          "URL values past the bound on bytes read back", description + text);
+    return;
+  }
   check(direct.ok == back.ok && direct.code == back.code &&
             (reshaped ? same_calls_in_any_order(direct.calls, back.calls)
                       : direct.calls == back.calls),

@@ -54,6 +54,11 @@ G_BEGIN_DECLS
  * expression 'onvif:VideoSource/ Motion'". Filters come from remote clients, so a rejected
  * filter is the expected outcome of a client's mistake, not a fault of the daemon.
  *
+ * %WSE_ERROR_FAILED is the one code that is no verdict on the filter: the device could not
+ * carry out the conversion (the platform library made no subscription expression, the CGI
+ * library encoded nothing, or the library's types could not be registered). A conversion
+ * never reports success without the subscription or text it was asked for.
+ *
  * Programming errors are not reported as errors: a %NULL where the documentation does not
  * allow it is caught by a g_return_if_fail() check, which logs a critical message in the log
  * domain "wse" (it reads "wse-CRITICAL" and names the function) and returns.
@@ -172,7 +177,9 @@ G_BEGIN_DECLS
  * @WSE_ERROR_TOPIC_PARSE: a topic expression does not parse
  * @WSE_ERROR_CONTENT_PARSE: a message content filter does not parse
  * @WSE_ERROR_NO_MATCH: the whole filter can match no event
- * @WSE_ERROR_TOO_COMPLEX: the filter is too large or too deeply nested to convert
+ * @WSE_ERROR_TOO_COMPLEX: the filter is past one of the bounds on what one request may cost
+ *   (its bytes, entries, alternatives, tests, depth, or the bytes its subscription would hand
+ *   the platform); the message names the bound. See the chapter "Limits and resources".
  * @WSE_ERROR_FAILED: the conversion could not be carried out for a reason outside the filter,
  *   such as the platform failing to make a subscription. Since: 0.2
  *
@@ -366,10 +373,20 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * prefixes the request used. Entries are compiled on first use and stay compiled, so a second
  * conversion of the same filter parses nothing again.
  *
- * Errors, in the #WSE_ERROR domain, from the first entry that fails (topic entries first, in
- * the order added): %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE,
- * %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE; then %WSE_ERROR_TOO_COMPLEX when the
- * alternatives would be too many, and %WSE_ERROR_NO_MATCH when the filter can match no event.
+ * Errors, in the #WSE_ERROR domain: first %WSE_ERROR_TOO_COMPLEX when the filter was given
+ * more bytes of text or more entries than the bounds allow, before anything is parsed; then
+ * from the first entry that fails (topic entries first, in the order added):
+ * %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
+ * %WSE_ERROR_CONTENT_PARSE, or %WSE_ERROR_TOO_COMPLEX for a content filter too deep or of too
+ * many tests; then %WSE_ERROR_TOO_COMPLEX when the subscription would have too many
+ * alternatives or tests, %WSE_ERROR_NO_MATCH when the filter can match no event, and
+ * %WSE_ERROR_TOO_COMPLEX when the subscription would hand the platform too many bytes, checked
+ * before the first platform call.
+ * %WSE_ERROR_FAILED (since 0.2) when the platform library makes no subscription expression
+ * (subscribe_expression_new() returns %NULL), also for a filter without conditions; then no
+ * other platform function is called. %WSE_ERROR_FAILED also when the library's expression
+ * node types cannot be registered because another library of the process took one of their
+ * GType names ("ExpressionType", "AndOpType", ...); every conversion then fails.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with the platform library's
@@ -395,9 +412,14 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  * An empty filter gives "eventtopic=".
  * wse_url_params_to_subscription() reads the two values back.
  *
- * Errors: the compilation errors of the entries (%WSE_ERROR_TOPIC_DIALECT,
- * %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT, %WSE_ERROR_CONTENT_PARSE); a filter that
- * matches nothing is written like any other.
+ * Errors: %WSE_ERROR_TOO_COMPLEX for a filter given more bytes of text or more entries than
+ * the bounds allow (such a filter no longer holds all it was given); the compilation errors of
+ * the entries (%WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
+ * %WSE_ERROR_CONTENT_PARSE, %WSE_ERROR_TOO_COMPLEX); a filter that matches nothing is written
+ * like any other. The values are URL-encoded and thus longer than the texts: the bound on
+ * bytes applies to them as written when they are read back.
+ * %WSE_ERROR_FAILED (since 0.2) when the CGI library encodes nothing (CGI_encode() returns
+ * %NULL), or when the node types cannot be registered, as for wse_filter_to_subscription().
  *
  * Returns: %TRUE with the text stored in @url_params; %FALSE with @error set and @url_params
  *   unchanged when an entry does not compile.
@@ -424,8 +446,11 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
  * at "&" and removes the parameter names. With both values %NULL the subscription matches every
  * event.
  *
- * Errors: those of wse_filter_to_subscription(); an empty piece between or after "," is a
- * %WSE_ERROR_TOPIC_PARSE.
+ * Errors: those of wse_filter_to_subscription(), %WSE_ERROR_FAILED among them (since 0.2)
+ * when the platform library makes no subscription expression; an empty piece between or after
+ * "," is a %WSE_ERROR_TOPIC_PARSE. The bounds on bytes and entries apply to the two values as
+ * passed, before anything is decoded or parsed: their bytes together, and the pieces of
+ * @topic_value with @content_value as one more entry.
  *
  * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
  *   given, which the caller owns and releases with subscribe_expression_free(); %FALSE with

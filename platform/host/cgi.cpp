@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Host stand-in for the platform's CGI library: URL percent-encoding.
 #include "platform_cgi.h"
+#include "platform_host.h"
 
 #include <glib.h>
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -13,6 +15,9 @@ bool is_unreserved(unsigned char c)
   return g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
+// Set by CGI_fail_next_encode(), taken by the next CGI_encode().
+std::atomic<bool> fail_next_encode{false};
+
 } // namespace
 
 extern "C" {
@@ -20,6 +25,8 @@ extern "C" {
 char *CGI_encode(const char *text)
 {
   g_return_val_if_fail(text != nullptr, nullptr);
+  if (fail_next_encode.exchange(false))
+    return nullptr;
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const char *p = text; *p != '\0'; ++p) {
@@ -33,6 +40,12 @@ char *CGI_encode(const char *text)
     }
   }
   return g_strdup(out.c_str());
+}
+
+int CGI_fail_next_encode(void)
+{
+  fail_next_encode = true;
+  return 1;
 }
 
 // "%00" would cut the string short, so it stays written out like any malformed escape.

@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 /* Extras of the host stand-in platform library: building events and notifications, reading back
- * subscription expressions, and counting live events. Tests and tools use these to look inside
- * what wse produces; wse itself never calls them. */
+ * subscription expressions, counting live events, and making the next call of a kind fail.
+ * Tests and tools use these to look inside what wse produces; wse itself never calls them. A
+ * vendor provides the same functions in an adapter over its own library to run the tests
+ * against it (docs/platform.md). */
 #ifndef WSE_PLATFORM_HOST_H
 #define WSE_PLATFORM_HOST_H
 
@@ -36,6 +38,14 @@ char *subscribe_expression_to_string(SubscribeExpression *expression);
 /* 1 when all conditions of some alternative hold for the event, or when there are none. */
 int subscribe_expression_matches(SubscribeExpression *expression, Event *event);
 void subscribe_expression_free(SubscribeExpression *expression);
+/* Makes the next subscribe_expression_new() of the process return NULL, as a platform out of
+ * memory does; the calls after it succeed again. Returns 1, or 0 on a platform that cannot
+ * arrange this. */
+int subscribe_expression_fail_next_new(void);
+
+/* CGI: makes the next CGI_encode() of the process return NULL, as a library out of memory does;
+ * the calls after it succeed again. Returns 1, or 0 on a platform that cannot arrange this. */
+int CGI_fail_next_encode(void);
 
 #ifdef __cplusplus
 }

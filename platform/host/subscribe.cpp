@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +104,9 @@ bool holds(const Condition &c, Event *event)
   return false;
 }
 
+// Set by subscribe_expression_fail_next_new(), taken by the next subscribe_expression_new().
+std::atomic<bool> fail_next_new{false};
+
 } // namespace
 
 struct _SubscribeExpression {
@@ -153,7 +157,15 @@ extern "C" {
 
 SubscribeExpression *subscribe_expression_new(void)
 {
+  if (fail_next_new.exchange(false))
+    return nullptr;
   return new SubscribeExpression();
+}
+
+int subscribe_expression_fail_next_new(void)
+{
+  fail_next_new = true;
+  return 1;
 }
 
 void subscribe_expression_free(SubscribeExpression *expression)

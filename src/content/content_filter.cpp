@@ -67,6 +67,10 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *buil
   if (!wse_content_filter_compile(entry, error))
     return FALSE;
   wse::GCharPtr encoded(CGI_encode(entry->text));
+  if (encoded == nullptr) {
+    wse_set_error(error, WSE_ERROR_FAILED, "failed to URL-encode message content filter");
+    return FALSE;
+  }
   g_string_append(builder, encoded.get());
   return TRUE;
 }

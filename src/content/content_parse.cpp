@@ -114,6 +114,28 @@ void drop_records(WseContentParseContext *context)
   storage_of(context)->records.clear();
 }
 
+// The tests of a merged item test, walked without recursion: a predicate nests as deep as the
+// depth bound lets it.
+guint count_tests(Expression *node)
+{
+  guint tests = 0;
+  std::vector<Expression *> pending = {node};
+  while (!pending.empty()) {
+    Expression *next = pending.back();
+    pending.pop_back();
+    if (IS_AND_OP(next) || IS_OR_OP(next)) {
+      for (GSList *l = IS_AND_OP(next) ? and_op_get_children(next) : or_op_get_children(next);
+           l != nullptr; l = l->next)
+        pending.push_back(static_cast<Expression *>(l->data));
+    } else if (IS_NOT_OP(next)) {
+      pending.push_back(not_op_get_child(next));
+    } else if (IS_EQUAL_OP(next) || IS_NOT_EQUAL_OP(next)) {
+      ++tests;
+    }
+  }
+  return tests;
+}
+
 } // namespace
 
 char *wse_content_parse_register_string_sized(WseContentParseContext *context, const char *text,
@@ -168,15 +190,18 @@ Expression *parse(const char *text, char **error_message, gboolean *too_deep, GP
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
   context.lexer = wse_content_lexer_new(&context);
   // A text longer than the lexer takes is too complex, as one past the bound on filter bytes.
-  if (!wse_content_lexer_scan_string(context.lexer, text))
-    context.too_deep = TRUE;
-  const bool accepted = !context.too_deep && wse_content_yyparse(&context) == 0;
+  const bool too_long = !wse_content_lexer_scan_string(context.lexer, text);
+  const bool accepted = !too_long && wse_content_yyparse(&context) == 0;
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
-  if (context.too_deep)
-    *error_message = g_strdup("specified filter is too complex");
+  if (too_long)
+    *error_message = g_strdup_printf(WSE_TOO_COMPLEX_PREFIX ": more than %" G_GSIZE_FORMAT
+                                                            " bytes in one content text",
+                                     WSE_CONTENT_LEXER_MAX_BYTES);
+  else if (context.too_deep || context.too_many_tests)
+    *error_message = g_strdup(context.too_deep ? WSE_TOO_COMPLEX_DEPTH : WSE_TOO_COMPLEX_TESTS);
   if (too_deep != nullptr)
-    *too_deep = context.too_deep;
+    *too_deep = too_long || context.too_deep || context.too_many_tests;
 
   Expression *result = accepted ? std::exchange(context.result, nullptr) : nullptr;
   // Trailing tokens are refused after the chain was split.
@@ -296,13 +321,23 @@ WseContentPredicate wse_content_parse_node_test(WseContentParseContext *,
   return predicate;
 }
 
-// The merge may put one conjunction around the predicate's comparisons.
+// The merge may put one conjunction around the predicate's comparisons. Its tests are counted
+// as they come, so that a text of too many stops at the first test past the bound instead of
+// being built in full: the normal form holds every test of the text at least once (unless a
+// constant absorbs it).
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
                                            WseContentPredicate predicate)
 {
   Expression *node =
       wse_item_test_merge_predicate(storage_of(context)->records.data(), predicate.index);
   drop_records(context);
+  const guint tests = count_tests(node);
+  if (tests > WSE_MAX_TESTS - MIN(context->tests, WSE_MAX_TESTS)) {
+    g_object_unref(node);
+    context->too_many_tests = TRUE;
+    return {nullptr, 0, 1};
+  }
+  context->tests += tests;
   return {register_node(context, node), predicate.depth, 1};
 }
 

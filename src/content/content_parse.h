@@ -23,8 +23,9 @@ struct _WseContentParseContext {
   WseContentParseStorage *storage; /* made on first use unless the parse brings its own */
   char **error_message;            /* receives the one message of a failed parse */
   Expression *result;              /* the finished tree, one reference */
-  gboolean too_deep;               /* the text nests deeper than the parse builds trees, or is
-                                      longer than the lexer takes */
+  gboolean too_deep;               /* the text nests deeper than the parse builds trees */
+  guint tests;                     /* tests of the item tests made so far */
+  gboolean too_many_tests;         /* the text has more tests than any subscription may hold */
   gboolean split_conjuncts;        /* a too deep top-level "and" chain gives its operands */
   GPtrArray *conjuncts;            /* with split_conjuncts: the operands, one reference each */
 };
@@ -65,9 +66,10 @@ typedef struct {
 } WsePredicateRecord;
 
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
- * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH fails with the message
- * "specified filter is too complex" and, when too_deep is given, *too_deep set; so does a text
- * longer than WSE_CONTENT_LEXER_MAX_BYTES, before any of it is scanned. */
+ * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH, or whose item tests hold more
+ * than WSE_MAX_TESTS tests, fails with the message of that bound and, when too_deep is given,
+ * *too_deep set; the parse stops where the bound is passed. So does a text longer than
+ * WSE_CONTENT_LEXER_MAX_BYTES, before any of it is scanned. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
 /* The value of an eventcontent= URL parameter: the texts of several entries joined by "and",
@@ -123,7 +125,9 @@ WseContentPredicate wse_content_parse_value(WseContentParseContext *context, cha
 WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
                                                 WseContentPredicate predicate);
 /* The item test of a simple item: its comparisons merged; and of an
- * element item: FalseConst. Both leave the context without predicate records. */
+ * element item: FalseConst. Both leave the context without predicate records. An item test
+ * that takes the text past WSE_MAX_TESTS tests is not made: too_many_tests is set and the
+ * result's node is NULL. */
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
                                            WseContentPredicate predicate);
 WseContentTree wse_content_parse_element_item(WseContentParseContext *context,

@@ -99,7 +99,7 @@ bool_expr:
 ;
 
 path_expr:
-  "//SimpleItem" node_test { $$ = wse_content_parse_item_test(context, $2); }
+  "//SimpleItem" node_test { $$ = wse_content_parse_item_test(context, $2); if (!$$.node) YYABORT; }
 | "//ElementItem" node_test { $$ = wse_content_parse_element_item(context, $2); }
 ;
 

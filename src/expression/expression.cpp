@@ -6,18 +6,79 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace wse {
 
-// Registered on first use, whichever thread asks first; each defines <type>_parent_class.
-G_DEFINE_TYPE(ExpressionType, expression, G_TYPE_OBJECT)
-G_DEFINE_TYPE(FalseConstType, false_const, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(TrueConstType, true_const, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(EqualOpType, equal_op, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(NotEqualOpType, not_equal_op, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(AndOpType, and_op, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(OrOpType, or_op, EXPRESSION_TYPE_EXPRESSION)
-G_DEFINE_TYPE(NotOpType, not_op, EXPRESSION_TYPE_EXPRESSION)
+namespace {
+
+// A name that another library of the process has registered already is left alone: GLib would
+// warn, and the once-guard of G_DEFINE_TYPE would then keep every later caller waiting. The
+// type is 0 instead, and so are the types below it.
+GType node_type_register(GType parent, const char *name, std::size_t class_size,
+                         GClassInitFunc class_init, std::size_t instance_size,
+                         GInstanceInitFunc instance_init)
+{
+  if (parent == 0 || g_type_from_name(name) != 0)
+    return 0;
+  return g_type_register_static_simple(
+      parent, g_intern_static_string(name), static_cast<guint>(class_size), class_init,
+      static_cast<guint>(instance_size), instance_init, static_cast<GTypeFlags>(0));
+}
+
+} // namespace
+
+// What G_DEFINE_TYPE defines (<type>_parent_class, <type>_get_type), registered on first use
+// by whichever thread asks first, and 0 for ever when the name is taken.
+#define WSE_DEFINE_NODE_TYPE(TypeName, type_name, parent_type)                                     \
+  static void type_name##_init(TypeName *self);                                                    \
+  static void type_name##_class_init(TypeName##Class *klass);                                      \
+  static gpointer type_name##_parent_class = nullptr;                                              \
+  static void type_name##_class_intern_init(gpointer klass, gpointer)                              \
+  {                                                                                                \
+    type_name##_parent_class = g_type_class_peek_parent(klass);                                    \
+    type_name##_class_init(static_cast<TypeName##Class *>(klass));                                 \
+  }                                                                                                \
+  static void type_name##_instance_init(GTypeInstance *instance, gpointer)                         \
+  {                                                                                                \
+    type_name##_init(reinterpret_cast<TypeName *>(instance));                                      \
+  }                                                                                                \
+  GType type_name##_get_type(void)                                                                 \
+  {                                                                                                \
+    static const GType type = node_type_register(parent_type, #TypeName, sizeof(TypeName##Class),  \
+                                                 type_name##_class_intern_init, sizeof(TypeName),  \
+                                                 type_name##_instance_init);                       \
+    return type;                                                                                   \
+  }
+
+WSE_DEFINE_NODE_TYPE(ExpressionType, expression, G_TYPE_OBJECT)
+WSE_DEFINE_NODE_TYPE(FalseConstType, false_const, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(TrueConstType, true_const, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(EqualOpType, equal_op, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(NotEqualOpType, not_equal_op, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(AndOpType, and_op, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(OrOpType, or_op, EXPRESSION_TYPE_EXPRESSION)
+WSE_DEFINE_NODE_TYPE(NotOpType, not_op, EXPRESSION_TYPE_EXPRESSION)
+
+const char *expression_types_unregistered(void)
+{
+  const struct {
+    GType (*get_type)(void);
+    const char *name;
+  } types[] = {{expression_get_type, "ExpressionType"},
+               {false_const_get_type, "FalseConstType"},
+               {true_const_get_type, "TrueConstType"},
+               {equal_op_get_type, "EqualOpType"},
+               {not_equal_op_get_type, "NotEqualOpType"},
+               {and_op_get_type, "AndOpType"},
+               {or_op_get_type, "OrOpType"},
+               {not_op_get_type, "NotOpType"}};
+  for (const auto &type : types) {
+    if (type.get_type() == 0)
+      return type.name;
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -177,7 +238,7 @@ void release_one(gpointer reference)
 void children_clear(GSList **children, GSList **last)
 {
   *last = nullptr;
-  release_all(g_steal_pointer(children));
+  release_all(std::exchange(*children, nullptr));
 }
 
 void and_op_dispose(GObject *object)
@@ -196,7 +257,7 @@ void or_op_dispose(GObject *object)
 
 void not_op_dispose(GObject *object)
 {
-  Expression *child = g_steal_pointer(&NOT_OP(object)->child);
+  Expression *child = std::exchange(NOT_OP(object)->child, nullptr);
   if (child != nullptr)
     release_one(child);
   G_OBJECT_CLASS(not_op_parent_class)->dispose(object);

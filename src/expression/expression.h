@@ -180,6 +180,10 @@ void expression_print_line(Expression *self, FILE *stream);
 /* The text form as a new string (g_free). */
 char *expression_to_string(Expression *self);
 
+/* The name of the first node class that could not be registered, because another library of
+ * the process holds the name; NULL when all are. Nothing else here works without them. */
+const char *expression_types_unregistered(void);
+
 /* Nodes created and not yet finalized, of every class: for leak checks. */
 int expression_live_count(void);
 

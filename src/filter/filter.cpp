@@ -2,7 +2,9 @@
 #include "filter/filter.h"
 
 #include "content/content_filter.h"
+#include "expression/expression.h"
 #include "topic/topic_filter.h"
+#include "util/error.h"
 #include "wse_config.h"
 
 #include <cstring>
@@ -92,9 +94,35 @@ void append(GSList **list, GSList **last, gpointer entry)
   *last = link;
 }
 
+// Counts one more entry of the text; true when the filter is still within the bounds and keeps
+// it. The text is read no further than the bound on bytes, whatever its length.
+bool count_entry(WseFilter *filter, const char *text)
+{
+  if (filter->text_bytes > WSE_MAX_FILTER_BYTES || filter->entries >= WSE_MAX_ENTRIES) {
+    filter->entries = WSE_MAX_ENTRIES + 1;
+    return false;
+  }
+  ++filter->entries;
+  filter->text_bytes += strnlen(text, WSE_MAX_FILTER_BYTES - filter->text_bytes + 1);
+  return filter->text_bytes <= WSE_MAX_FILTER_BYTES;
+}
+
 } // namespace
 
 namespace wse {
+
+gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
+{
+  if (filter->text_bytes > WSE_MAX_FILTER_BYTES) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+    return FALSE;
+  }
+  if (filter->entries > WSE_MAX_ENTRIES) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_ENTRIES);
+    return FALSE;
+  }
+  return TRUE;
+}
 
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression)
@@ -130,6 +158,8 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
+  if (!count_entry(filter, expression))
+    return;
   std::string normalized;
   normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
   WseTopicFilter *entry = wse_topic_filter_new(
@@ -152,5 +182,20 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);
+  if (!count_entry(filter, text))
+    return;
   append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
 }
+
+namespace wse {
+
+gboolean wse_filter_check_node_types(GError **error)
+{
+  const char *taken = expression_types_unregistered();
+  if (taken == nullptr)
+    return TRUE;
+  wse_set_error(error, WSE_ERROR_FAILED, "failed to register type '%s': the name is taken", taken);
+  return FALSE;
+}
+
+} // namespace wse

@@ -11,9 +11,19 @@ struct _WseFilter {
   /* The last element of each list, so that appending does not walk it. */
   GSList *topic_last;
   GSList *content_last;
+  /* What the add functions were given, counted up to one past the bounds: the bytes of the
+   * texts and the entries. Once the filter is past a bound, adding keeps nothing more, since
+   * every conversion refuses it anyway. No string of an entry's tree is longer than
+   * text_bytes, also for entries appended without adding. */
+  guint64 text_bytes;
+  guint64 entries;
 };
 
 namespace wse {
+
+/* FALSE with WSE_ERROR_TOO_COMPLEX when the filter was given more text or entries than the
+ * bounds allow. */
+gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
 
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
  * Purely textual: nothing is validated. Returns a new string. */
@@ -22,6 +32,10 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 
 /* Appends an entry that the filter now owns. */
 void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
+
+/* Whether the expression node classes are registered, which every conversion needs; sets
+ * WSE_ERROR_FAILED when another library of the process took one of their names. */
+gboolean wse_filter_check_node_types(GError **error);
 
 } // namespace wse
 

@@ -19,6 +19,8 @@ using wse::ExpressionDnfSize;
 using wse::not_equal_op_get_type;
 using wse::NotEqualOp;
 using wse::wse_content_filter_compile;
+using wse::wse_filter_check_node_types;
+using wse::wse_filter_check_size;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
 using wse::WseContentFilter;
@@ -81,43 +83,55 @@ void add_test(SubscribeExpression *subscription, const wse::NormalLiteral &test)
 
 // Emits the alternatives of the normal form in order, "or" between them, into a subscription
 // expression made when the first alternative comes: the normal form is visited only once it
-// is known to have alternatives.
+// is known to have alternatives. When the platform makes no expression, nothing more is
+// called: the rest of the walk only finishes the normal form.
 class Emitter final : public wse::NormalFormVisitor {
 public:
   void begin_alternative() override
   {
     if (subscription_ != nullptr)
       subscribe_expression_or(subscription_);
-    else
+    else if (!failed_) {
       subscription_ = subscribe_expression_new();
+      failed_ = subscription_ == nullptr;
+    }
   }
-  void test(const wse::NormalLiteral &literal) override { add_test(subscription_, literal); }
+  void test(const wse::NormalLiteral &literal) override
+  {
+    if (subscription_ != nullptr)
+      add_test(subscription_, literal);
+  }
   SubscribeExpression *subscription() const { return subscription_; }
 
 private:
   SubscribeExpression *subscription_ = nullptr;
+  bool failed_ = false;
 };
 
 // The compiled trees of the entries, in order: the children of the filter's conjunction.
 using Trees = std::vector<Expression *>;
 
-// A topic entry too large for any subscription is not built; it is refused with the rest.
-bool skip(WseTopicFilter *entry, bool *too_complex)
+// A topic entry too large for any subscription is not built; it is refused with the rest, by
+// the bound it exceeds.
+bool skip(WseTopicFilter *entry, const char **too_complex)
 {
   if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
     return false;
-  *too_complex = true;
+  *too_complex = wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, G_MAXUINT64)
+                     ? WSE_TOO_COMPLEX_DISJUNCTS
+                     : WSE_TOO_COMPLEX_TESTS;
   return true;
 }
 
-bool skip(WseContentFilter *, bool *)
+bool skip(WseContentFilter *, const char **)
 {
   return false;
 }
 
 template <typename Entry>
 bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
-                 Expression *Entry::*compiled, Trees &trees, bool *too_complex, GError **error)
+                 Expression *Entry::*compiled, Trees &trees, const char **too_complex,
+                 GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
@@ -130,6 +144,54 @@ bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
   return true;
 }
 
+// Sums the bytes of the strings that emitting the normal form would hand to the platform, as
+// add_test passes them; past the bound it stops reading strings, so that the count costs no
+// more than the bound however often a string repeats.
+class ByteCounter final : public wse::NormalFormVisitor {
+public:
+  void begin_alternative() override {}
+  void test(const wse::NormalLiteral &literal) override
+  {
+    const auto *fields = reinterpret_cast<const EqualOp *>(literal.node);
+    if (bytes_ > WSE_MAX_SUBSCRIPTION_BYTES || (fields->key == nullptr && fields->value == nullptr))
+      return;
+    if (fields->key != nullptr)
+      bytes_ += std::strlen(fields->key);
+    if (fields->value != nullptr)
+      bytes_ += std::strlen(fields->value);
+    if (fields->key == nullptr || fields->value == nullptr || fields->name_space == nullptr)
+      return;
+    for (const auto &entry : name_space_prefixes) {
+      if (std::strcmp(fields->name_space, entry.word) == 0)
+        bytes_ += std::strlen(fields->key) + std::strlen(entry.prefix);
+    }
+  }
+  bool exceeded() const { return bytes_ > WSE_MAX_SUBSCRIPTION_BYTES; }
+
+private:
+  guint64 bytes_ = 0;
+};
+
+// Whether the subscription of the trees would hand the platform more bytes than the bound:
+// one string of a filter goes into every alternative that holds it, so a short filter can
+// make the platform copy megabytes. Counted on a walk of its own, before the first call,
+// unless tests of the longest strings the filter can hold stay within the bound: a test hands
+// over its key twice at most, its value and a prefix; keys ("topic" and a number) and prefixes
+// are short, and any other string is no longer than the filter's texts.
+bool exceeds_subscription_bytes(const Trees &trees, guint64 tests, guint64 text_bytes,
+                                GError **error)
+{
+  const guint64 per_test = 3 * MAX(text_bytes, 16) + 8;
+  if (tests <= WSE_MAX_SUBSCRIPTION_BYTES / per_test)
+    return false;
+  ByteCounter counter;
+  wse::normal_form_normalize_conjunction(trees.data(), trees.size(), &counter);
+  if (!counter.exceeded())
+    return false;
+  wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_SUBSCRIPTION_BYTES);
+  return true;
+}
+
 } // namespace
 
 gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **subscription,
@@ -137,6 +199,11 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  // The size of what was given is known before anything is parsed.
+  if (!wse_filter_check_size(filter, error))
+    return FALSE;
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
@@ -144,7 +211,7 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
-  bool too_complex = false;
+  const char *too_complex = nullptr;
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
                                    &WseTopicFilter::compiled, trees, &too_complex, error) ||
       !add_entries<WseContentFilter>(filter->content_filters, wse_content_filter_compile,
@@ -155,13 +222,19 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // disjuncts, so measure the normal form before building it. An entry's normal form is never
   // larger than the conjunction's: the others have an alternative at least.
   ExpressionDnfSize size = {0, 0};
-  if (!too_complex)
+  if (too_complex == nullptr)
     size = wse::normal_form_conjunction_size(trees.data(), trees.size(), WSE_MAX_DISJUNCTS,
                                              WSE_MAX_TESTS);
-  if (too_complex || size.disjuncts > WSE_MAX_DISJUNCTS || size.tests > WSE_MAX_TESTS) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "specified filter is too complex");
+  if (too_complex == nullptr && size.disjuncts > WSE_MAX_DISJUNCTS)
+    too_complex = WSE_TOO_COMPLEX_DISJUNCTS;
+  else if (too_complex == nullptr && size.tests > WSE_MAX_TESTS)
+    too_complex = WSE_TOO_COMPLEX_TESTS;
+  if (too_complex != nullptr) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "%s", too_complex);
     return FALSE;
   }
+  if (exceeds_subscription_bytes(trees, size.tests, filter->text_bytes, error))
+    return FALSE;
 
   Emitter emitter;
   const wse::NormalKind kind = wse::normal_form_normalize_conjunction(
@@ -173,7 +246,13 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   if (subscription == nullptr)
     return TRUE;
   // A filter that matches every event gives an expression without conditions.
-  *subscription =
+  SubscribeExpression *made =
       kind == wse::NormalKind::True ? subscribe_expression_new() : emitter.subscription();
+  // Many daemons read a NULL subscription as "no filter", that is every event: fail closed.
+  if (made == nullptr) {
+    wse_set_error(error, WSE_ERROR_FAILED, "failed to create subscription expression");
+    return FALSE;
+  }
+  *subscription = made;
   return TRUE;
 }

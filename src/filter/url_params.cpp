@@ -9,6 +9,7 @@
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,8 @@ using wse::wse_content_filter_new;
 using wse::wse_content_filter_parse_conjunction;
 using wse::wse_content_filter_to_url_params;
 using wse::wse_filter_append_content_entry;
+using wse::wse_filter_check_node_types;
+using wse::wse_filter_check_size;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
 using wse::wse_topic_filter_exceeds;
@@ -54,6 +57,9 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
 {
   wse::GCharPtr text(g_strdup(content_value));
   CGI_decode(text.get());
+  // The strings of the trees come from the decoded text: the conversion bounds their length by
+  // the filter's texts.
+  filter->text_bytes += std::strlen(text.get());
   char *raw_message = nullptr;
   gboolean too_deep = FALSE;
   GPtrArray *trees = g_ptr_array_new();
@@ -73,6 +79,31 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
   return parsed;
 }
 
+// The bounds of the URL form, on the two values as passed: the bytes of both, then the pieces
+// of the topic value and the content value as entries. Neither value is read past the bound.
+bool check_url_size(const char *topic_value, const char *content_value, GError **error)
+{
+  const std::size_t topic_bytes =
+      topic_value != nullptr ? strnlen(topic_value, WSE_MAX_FILTER_BYTES + 1) : 0;
+  const std::size_t content_bytes =
+      content_value != nullptr && topic_bytes <= WSE_MAX_FILTER_BYTES
+          ? strnlen(content_value, WSE_MAX_FILTER_BYTES - topic_bytes + 1)
+          : 0;
+  if (topic_bytes + content_bytes > WSE_MAX_FILTER_BYTES) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+    return false;
+  }
+  std::size_t entries = content_value != nullptr ? 1 : 0;
+  if (topic_bytes > 0)
+    entries +=
+        1 + static_cast<std::size_t>(std::count(topic_value, topic_value + topic_bytes, ','));
+  if (entries > WSE_MAX_ENTRIES) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_ENTRIES);
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError **error) noexcept
@@ -80,6 +111,11 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(url_params != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  // Past a bound the filter no longer holds every entry it was given.
+  if (!wse_filter_check_size(filter, error))
+    return FALSE;
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   GStringPtr builder(g_string_new(nullptr));
   if (filter->topic_filters != nullptr || filter->content_filters == nullptr) {
@@ -108,6 +144,10 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
                                         SubscribeExpression **subscription, GError **error) noexcept
 {
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  if (!check_url_size(topic_value, content_value, error))
+    return FALSE;
+  if (!wse_filter_check_node_types(error))
+    return FALSE;
 
   g_autoptr(WseFilter) filter = wse_filter_new();
   if (topic_value != nullptr && *topic_value != '\0') {

@@ -2,7 +2,7 @@
 # Fails unless the library exports exactly the functions that wse.h declares WSE_API, and the
 # version script lists exactly those names.
 # Usage: cmake -DLIBRARY=<path> -DNM=<nm> -DHEADER=<wse.h> -DMAP=<wse.map> -P check_exports.cmake
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 # The declared names: comments and preprocessor lines dropped, then the name before the "(" of
 # every declaration that starts with WSE_API.

@@ -2,7 +2,7 @@
 # Fails if an object of the library calls a function that ends the process quietly: the host's
 # process is the daemon's, and only GLib's own error paths may end it.
 # Usage: cmake -DOBJECTS=<object>|<object>... -DNM=<nm> -P check_no_exit.cmake
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(failures "")

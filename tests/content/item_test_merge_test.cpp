@@ -2,6 +2,7 @@
 #include "literal_item_test_merge.h"
 #include "parse_leak_check.h"
 #include "util/gobject_ptr.h"
+#include "wse_config.h"
 
 #include <random>
 #include <string>
@@ -149,7 +150,7 @@ TEST_F(ItemTestMerge, ParseAgreesWithTheReference)
   // A chain of conjunctions under negations, as deep as the bound: the reference recurses on
   // this thread's large stack.
   Predicate deep = {"@Name=\"x\"", take(equal_op_new("x", nullptr, nullptr))};
-  for (int level = 1; level < 999; ++level) {
+  for (int level = 1; level < WSE_MAX_FILTER_DEPTH - 1; ++level) {
     Expression *value = equal_op_new(nullptr, std::to_string(level).c_str(), nullptr);
     deep.text = level % 2 ? "not(" + deep.text + ")"
                           : "(" + deep.text + ") and @Value=\"" + std::to_string(level) + "\"";

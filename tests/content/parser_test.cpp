@@ -260,7 +260,39 @@ TEST_F(ParseLeakCheck, DeeperTreesAreTooComplex)
     gboolean too_deep = FALSE;
     EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
     EXPECT_TRUE(too_deep);
-    EXPECT_STREQ(message, "specified filter is too complex");
+    EXPECT_STREQ(message, WSE_TOO_COMPLEX_DEPTH);
+    g_free(message);
+  }
+}
+
+// item tests [first, first + count) joined by keyword, balanced so that no bound on depth
+// answers first.
+std::string balanced(int first, int count, const char *keyword)
+{
+  if (count == 1)
+    return item("@Name=\"k\" and @Value=\"" + std::to_string(first) + "\"");
+  const int half = count / 2;
+  return "(" + balanced(first, half, keyword) + ") " + keyword + " (" +
+         balanced(first + half, count - half, keyword) + ")";
+}
+
+// The tests of a text are counted as its item tests are made: the most tests parse, and a text
+// of more stops at the first test past the bound, before the rest is read (here: a syntax
+// error at its end, which a parse to the end would report).
+TEST_F(ParseLeakCheck, MoreTestsThanTheBoundStopTheParse)
+{
+  char *message = nullptr;
+  Expression *tree = wse_content_filter_parse(balanced(0, WSE_MAX_TESTS, "or").c_str(), &message);
+  EXPECT_EQ(message, nullptr) << message;
+  EXPECT_NE(tree, nullptr);
+  g_clear_object(&tree);
+  for (const char *keyword : {"and", "or"}) {
+    SCOPED_TRACE(keyword);
+    gboolean too_deep = FALSE;
+    const std::string text = balanced(0, WSE_MAX_TESTS + 1, keyword) + " and and";
+    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
+    EXPECT_TRUE(too_deep);
+    EXPECT_STREQ(message, WSE_TOO_COMPLEX_TESTS);
     g_free(message);
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Hostile filters on a small thread stack: whatever the shape, a conversion succeeds or fails
 // with an error, and never runs out of stack or memory.
+#include "content/content_parse.h"
 #include "filter/filter_support.h"
 #include "platform_cgi.h"
 #include "support/node_count.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using wse::wse_content_filter_parse_full;
 using wse_test::Subscription;
 
 // Daemon threads on devices often have stacks of 128 KiB, musl's default. No walk recurses, so
@@ -80,6 +82,23 @@ std::string alternating(int n)
   for (int i = 0; i < n; ++i)
     text += item(i) + (i % 2 ? " or (" : " and (");
   return text + item(n) + std::string(n, ')');
+}
+
+// The tests of the normal form of alternating(n) beside the one topic test of
+// convert_on_small_stack: a conjunction adds its item test to every alternative below it, a
+// disjunction adds an alternative of one test, and the topic adds its test to each.
+long alternating_tests(int n)
+{
+  long alternatives = 1, tests = 1;
+  for (int i = n - 1; i >= 0; --i) {
+    if (i % 2) {
+      ++alternatives;
+      ++tests;
+    } else {
+      tests += alternatives;
+    }
+  }
+  return tests + alternatives;
 }
 
 struct Outcome {
@@ -210,7 +229,7 @@ TEST_P(DepthBound, ExactInEveryWayOfNesting)
   Outcome past = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH + 1));
   EXPECT_FALSE(past.ok);
   EXPECT_EQ(past.code, WSE_ERROR_TOO_COMPLEX) << past.message;
-  EXPECT_EQ(past.message, "specified filter is too complex");
+  EXPECT_EQ(past.message, WSE_TOO_COMPLEX_DEPTH);
 }
 
 // The calls of the subscription read back from a filter's URL parameters, made on a small stack.
@@ -254,9 +273,9 @@ std::string calls_on_small_stack(WseFilter *filter)
   return calls;
 }
 
-// Each entry may be as deep as the bound allows, and there may be many: what converts reads
-// back from its URL parameters as the same subscription, although the joined content text is
-// deeper than one entry may be.
+// Each entry may be as deep as the bound allows, and there may be as many as the bound on
+// entries allows: what converts reads back from its URL parameters as the same subscription,
+// although the joined content text is deeper than one entry may be.
 TEST_F(DeepFilter, UrlParametersReadBackAtTheBounds)
 {
   const std::string deepest = nestings[0].text(WSE_MAX_FILTER_DEPTH);
@@ -269,12 +288,12 @@ TEST_F(DeepFilter, UrlParametersReadBackAtTheBounds)
       {"two entries at the bound", {deepest, nestings[5].text(WSE_MAX_FILTER_DEPTH)}},
       {"entries at the bound around shallow ones",
        {nestings[3].text(WSE_MAX_FILTER_DEPTH), item(1), deepest, item(2)}},
-      {"1000 simple entries", {}},
-      {"2000 simple entries", {}},
+      {"as many simple entries as the depth bound", {}},
+      {"the most entries beside the topic", {}},
   };
-  for (int i = 0; i < 1000; ++i)
+  for (int i = 0; i < WSE_MAX_FILTER_DEPTH; ++i)
     cases[3].contents.push_back(item(i));
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < WSE_MAX_ENTRIES - 1; ++i)
     cases[4].contents.push_back(item(i));
 
   for (const Case &c : cases) {
@@ -330,8 +349,9 @@ INSTANTIATE_TEST_SUITE_P(DeepFilter, DepthBound, testing::ValuesIn(nestings),
 TEST_F(DeepFilter, OrdinaryDepthsConvert)
 {
   const std::string texts[] = {
-      chain(500, "and"), chain(500, "or"), nested(100, "not("),
-      nested(100, "("),  alternating(100), nested(9000, "("),
+      chain(WSE_MAX_FILTER_DEPTH / 2, "and"),   chain(WSE_MAX_FILTER_DEPTH / 2, "or"),
+      nested(WSE_MAX_FILTER_DEPTH / 4, "not("), nested(100, "("),
+      alternating(WSE_MAX_FILTER_DEPTH / 4),    nested(9000, "("),
   };
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.substr(0, 80));
@@ -343,39 +363,59 @@ TEST_F(DeepFilter, OrdinaryDepthsConvert)
 TEST_F(DeepFilter, TreesAtTheDepthLimitConvert)
 {
   // At the limit in each shape the grammar nests (an item test is 3 deep); alternating
-  // conjunctions and disjunctions reach the bound on tests first.
+  // conjunctions and disjunctions may reach the bound on tests first, with
+  // alternating_tests(n) tests.
+  int alternations = 0;
+  while (alternations + 1 <= WSE_MAX_FILTER_DEPTH - 3 &&
+         alternating_tests(alternations + 1) <= WSE_MAX_TESTS)
+    ++alternations;
   const std::string texts[] = {
       chain(WSE_MAX_FILTER_DEPTH - 2, "and"),
       chain(WSE_MAX_FILTER_DEPTH - 2, "or"),
       nested(WSE_MAX_FILTER_DEPTH - 3, "not("),
-      alternating(600),
+      alternating(alternations),
   };
   for (const std::string &text : texts) {
     SCOPED_TRACE(text.substr(0, 80));
     Outcome outcome = convert_on_small_stack(text);
     EXPECT_TRUE(outcome.ok) << outcome.code << ": " << outcome.message;
   }
+  if (alternations < WSE_MAX_FILTER_DEPTH - 3) {
+    EXPECT_EQ(convert_on_small_stack(alternating(alternations + 1)).message, WSE_TOO_COMPLEX_TESTS);
+  }
 }
 
+// Texts past the bound on bytes are refused before they are read; the parser, which has no
+// such bound, stops at its own bounds on a small stack too.
 TEST_F(DeepFilter, MegabyteTextsFailWithAnError)
 {
   struct {
     std::string text;
-    int code;
+    bool too_complex; // for the parser alone: the depth bound, else a parse error
   } const cases[] = {
-      {chain_of_size(kMiB, "and"), WSE_ERROR_TOO_COMPLEX},
-      {chain_of_size(kMiB, "or"), WSE_ERROR_TOO_COMPLEX},
-      {nested(WSE_MAX_FILTER_DEPTH, "not("), WSE_ERROR_TOO_COMPLEX},
+      {chain_of_size(kMiB, "and"), true},
+      {chain_of_size(kMiB, "or"), true},
+      {nested(WSE_MAX_FILTER_DEPTH, "not("), true},
       // Parentheses fill the parser's stacks before any deep tree exists.
-      {std::string(kMiB, '('), WSE_ERROR_CONTENT_PARSE},
-      {nested(kMiB / 4, "not("), WSE_ERROR_CONTENT_PARSE},
-      {std::string(kMiB, 'x'), WSE_ERROR_CONTENT_PARSE},
+      {std::string(kMiB, '('), false},
+      {nested(kMiB / 4, "not("), false},
+      {std::string(kMiB, 'x'), false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
-    Outcome outcome = convert_on_small_stack(c.text);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.code, c.code) << outcome.message;
+    if (c.text.size() > WSE_MAX_FILTER_BYTES) {
+      Outcome outcome = convert_on_small_stack(c.text);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(outcome.message, WSE_TOO_COMPLEX_FILTER_BYTES);
+    }
+    char *message = nullptr;
+    gboolean too_deep = FALSE;
+    run_on_small_stack([&] {
+      EXPECT_EQ(wse_content_filter_parse_full(c.text.c_str(), &message, &too_deep), nullptr);
+    });
+    EXPECT_EQ(too_deep != FALSE, c.too_complex) << message;
+    EXPECT_NE(message, nullptr);
+    g_free(message);
   }
 }
 
@@ -402,11 +442,13 @@ TEST_F(DeepFilter, LongTopicsConvert)
   }
 }
 
-// As many topic entries as the bound on tests lets through, one test each: the longest runs of
-// rewriting steps, whose disjunctions nest as deep as there are entries. One more fails.
+// As many topic entries as the bounds on entries and tests let through, one test each: the
+// longest runs of rewriting steps, whose disjunctions nest as deep as there are entries. One
+// more fails.
 TEST_F(DeepFilter, ManyTopicEntriesConvertUpToTheBound)
 {
-  for (int count : {WSE_MAX_TESTS, WSE_MAX_TESTS + 1}) {
+  const int most = MIN(WSE_MAX_ENTRIES, WSE_MAX_TESTS);
+  for (int count : {most, most + 1}) {
     Outcome outcome;
     run_on_small_stack([&] {
       g_autoptr(WseFilter) filter = wse_filter_new();
@@ -415,7 +457,7 @@ TEST_F(DeepFilter, ManyTopicEntriesConvertUpToTheBound)
                                         "tns1:a//.");
       outcome = convert(filter);
     });
-    EXPECT_EQ(outcome.ok, count <= WSE_MAX_TESTS) << count;
+    EXPECT_EQ(outcome.ok, count <= most) << count;
     if (!outcome.ok) {
       EXPECT_EQ(outcome.code, WSE_ERROR_TOO_COMPLEX) << count;
     }
@@ -430,7 +472,7 @@ TEST_F(DeepFilter, BlowUpFailsFast)
   Outcome outcome = convert_on_small_stack(text);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.code, WSE_ERROR_TOO_COMPLEX);
-  EXPECT_EQ(outcome.message, "specified filter is too complex");
+  EXPECT_EQ(outcome.message, WSE_TOO_COMPLEX_DISJUNCTS);
 }
 
 TEST_F(DeepFilter, UrlParametersOfDeepFiltersReadBack)
@@ -438,7 +480,8 @@ TEST_F(DeepFilter, UrlParametersOfDeepFiltersReadBack)
   run_on_small_stack([] {
     g_autoptr(WseFilter) filter = wse_filter_new();
     wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, chain(20, "or").c_str());
-    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, chain(500, "and").c_str());
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER,
+                                   chain(WSE_MAX_FILTER_DEPTH - 2, "and").c_str());
     char *params = nullptr;
     ASSERT_TRUE(wse_filter_to_url_params(filter, &params, nullptr));
     std::string value = params + std::string("eventcontent=").size();

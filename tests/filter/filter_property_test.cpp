@@ -158,7 +158,7 @@ public:
       }
     }
     // Now and then entries at the depth bound, which the URL form joins into a deeper text:
-    // an item test under an odd or even number of not( ), 1000 levels in all.
+    // an item test under an odd or even number of not( ), as many levels as the bound allows.
     for (int n = chance(10) ? 1 + below(3) : 0; n > 0; --n) {
       std::string text = std::string("boolean(//SimpleItem[") +
                          (chance(50) ? "@Name=\"x\"" : "@Value=\"1\"") + "])";
@@ -285,6 +285,59 @@ TEST_F(FilterProperty, SubscriptionSelectsWhatTheFilterSelects)
   EXPECT_GT(converted, 1000);
   EXPECT_GT(no_match, 10);
   EXPECT_EQ(event_live_count(), live_events);
+}
+
+// The calls keep the rules the platform library is promised: a name space right after a
+// key/value condition of the same key, with one of the two prefixes; "or" only between two
+// alternatives that hold conditions; topic levels with names.
+TEST_F(FilterProperty, CallsKeepThePlatformRules)
+{
+  Generator generate(2424);
+  int checked = 0, ors = 0, name_spaces = 0;
+  for (int i = 0; i < 2000; ++i) {
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    std::string description = generate.filter(filter);
+    SCOPED_TRACE("filter " + std::to_string(i) + ":" + description);
+    const std::string text = wse_test::convert(filter);
+    if (text.rfind("error", 0) == 0)
+      continue;
+    ++checked;
+    std::vector<std::string> calls;
+    for (std::size_t start = 0; !text.empty();) {
+      std::size_t end = text.find("; ", start);
+      calls.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos)
+        break;
+      start = end + 2;
+    }
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+      const std::string &call = calls[c];
+      if (call == "or") {
+        ++ors;
+        EXPECT_TRUE(c > 0 && c + 1 < calls.size() && calls[c - 1] != "or") << text;
+        continue;
+      }
+      EXPECT_FALSE(call.find("(topic") != std::string::npos &&
+                   call.find(", )") != std::string::npos)
+          << "a topic level without a name: " << text;
+      const std::string name_space = "set_name_space(";
+      if (call.rfind(name_space, 0) != 0)
+        continue;
+      ++name_spaces;
+      const std::size_t comma = call.find(", ");
+      const std::string key = call.substr(name_space.size(), comma - name_space.size());
+      const std::string prefix = call.substr(comma + 2, call.size() - comma - 3);
+      EXPECT_TRUE(prefix == "tns1" || prefix == "tnsvimo") << text;
+      ASSERT_GT(c, 0u) << text;
+      const std::string &before = calls[c - 1];
+      EXPECT_TRUE(before.rfind("add_key_value(" + key + ", ", 0) == 0 ||
+                  before.rfind("add_key_not_value(" + key + ", ", 0) == 0)
+          << text;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(ors, 1000);
+  EXPECT_GT(name_spaces, 1000);
 }
 
 } // namespace

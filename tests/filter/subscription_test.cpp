@@ -236,12 +236,20 @@ std::string convert_content(const std::string &text, bool validate_only = false)
 
 TEST_F(FilterConversion, NormalFormIsBounded)
 {
-  const std::string too_complex = "error 5: specified filter is too complex";
-  EXPECT_EQ(convert_content(product_of_pairs(40, 0)), too_complex);
-  EXPECT_EQ(convert_content(product_of_pairs(40, 0), true), too_complex);
-  EXPECT_EQ(convert_content(product_of_pairs(13, 0)), too_complex);   // 8192 disjuncts
-  EXPECT_EQ(convert_content(product_of_pairs(12, 5)), too_complex);   // 4096 x 17 tests
-  EXPECT_EQ(convert_content(product_of_pairs(12, 4), true), "valid"); // 4096 x 16 tests
+  // 2^pairs alternatives of pairs + singles tests each: the most alternatives a product of
+  // pairs reaches within the bound, then as many tests as fit.
+  int pairs = 0;
+  while ((2 << pairs) <= WSE_MAX_DISJUNCTS)
+    ++pairs;
+  const int singles = WSE_MAX_TESTS / (1 << pairs) - pairs;
+  ASSERT_GE(singles, 0);
+  const std::string disjuncts = std::string("error 5: ") + WSE_TOO_COMPLEX_DISJUNCTS;
+  const std::string tests = std::string("error 5: ") + WSE_TOO_COMPLEX_TESTS;
+  EXPECT_EQ(convert_content(product_of_pairs(40, 0)), disjuncts);
+  EXPECT_EQ(convert_content(product_of_pairs(40, 0), true), disjuncts);
+  EXPECT_EQ(convert_content(product_of_pairs(pairs + 1, 0)), disjuncts);
+  EXPECT_EQ(convert_content(product_of_pairs(pairs, singles + 1)), tests);
+  EXPECT_EQ(convert_content(product_of_pairs(pairs, singles), true), "valid");
 
   // Under the bounds nothing changes: the calls of a small product come out as before.
   EXPECT_EQ(convert_content(product_of_pairs(2, 0)),
@@ -259,11 +267,15 @@ TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
   std::string levels = "tns1:a";
   for (int i = 1; i < WSE_MAX_TESTS; ++i)
     levels += "/a";
-  const std::string too_complex = "error 5: specified filter is too complex";
-  for (const std::string &text : {paths, levels}) {
+  const struct {
+    std::string text;
+    const char *message;
+  } cases[] = {{paths, WSE_TOO_COMPLEX_DISJUNCTS}, {levels, WSE_TOO_COMPLEX_TESTS}};
+  for (const auto &c : cases) {
+    const std::string &text = c.text;
     g_autoptr(WseFilter) filter = wse_filter_new();
     wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, text.c_str());
-    EXPECT_EQ(convert(filter), too_complex);
+    EXPECT_EQ(convert(filter), std::string("error 5: ") + c.message);
     auto *entry = static_cast<WseTopicFilter *>(filter->topic_filters->data);
     EXPECT_EQ(entry->compiled, nullptr);
     // The URL form does not normalize: it writes the entry.

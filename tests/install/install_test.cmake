@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into WORK_DIR/prefix and checks the installed tree from a user's side.
 # Run by CTest with cmake -P; the variables come from tests/install/CMakeLists.txt.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.25)
 
 set(prefix ${WORK_DIR}/prefix)
 set(libdir ${prefix}/${LIBDIR})
@@ -149,6 +149,14 @@ if(PLATFORM STREQUAL "system")
   else()
     list(APPEND pc_flags ${PLATFORM_LIBRARIES})
   endif()
+  # It needs the extras too, which may come from an adapter of their own.
+  if(PLATFORM_HOST_MODULE)
+    run("pkg-config" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
+    separate_arguments(host_flags UNIX_COMMAND "${out}")
+    list(APPEND pc_flags ${host_flags})
+  else()
+    list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
+  endif()
 endif()
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
@@ -191,7 +199,9 @@ run("configuring a find_package(wse) project"
     ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
     -G ${GENERATOR} ${toolchain} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
     "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-    -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION})
+    -DWSE_EXAMPLE=${example} -DWSE_VERSION=${VERSION}
+    "-DPLATFORM_HOST_MODULE=${PLATFORM_HOST_MODULE}"
+    "-DPLATFORM_HOST_LIBRARIES=${PLATFORM_HOST_LIBRARIES}")
 run("building the find_package(wse) project" ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run_target("the example built through find_package(wse)" ${WORK_DIR}/consumer/subscribe)
 check_example_output("the example built through find_package(wse)" "${out}")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,26 @@ TEST(HostSubscribe, RecordsEveryCallInOrder)
   subscribe_expression_or(all.get());
   EXPECT_EQ(text_of(all.get()),
             "add_key(k); add_value(v w); add_not_value(v); add_key_not_value(k, ); or; or");
+}
+
+TEST(HostSubscribe, StringsAreCopied)
+{
+  // wse's strings live only during the call: here they are overwritten and freed right after.
+  char *key = g_strdup("topic0");
+  char *value = g_strdup("A");
+  char *prefix = g_strdup("tns1");
+  ExpressionPtr e(subscribe_expression_new());
+  subscribe_expression_add_key_value(e.get(), key, value);
+  subscribe_expression_set_name_space(e.get(), key, prefix);
+  subscribe_expression_add_value(e.get(), value);
+  for (char *text : {key, value, prefix}) {
+    std::memset(text, 'x', std::strlen(text));
+    g_free(text);
+  }
+  EventPtr event = make_event({{"topic0", "A", "tns1"}});
+  EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), 1);
+  EXPECT_EQ(text_of(e.get()),
+            "add_key_value(topic0, A); set_name_space(topic0, tns1); add_value(A)");
 }
 
 struct MatchCase {

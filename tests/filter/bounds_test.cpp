@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+// Every bound of a request, in both forms of a filter: a request of exactly the bound converts,
+// one unit more fails with WSE_ERROR_TOO_COMPLEX and the message that names the bound.
+#include "filter/filter.h"
+#include "filter/filter_support.h"
+#include "support/node_count.h"
+#include "topic/topic_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using wse_test::Subscription;
+
+// A request: topic expressions written with the library's words (the filter form declares them
+// as the client's prefixes, as the URL form does), and ItemFilter texts that need no decoding.
+struct Request {
+  std::vector<std::string> topics;
+  std::vector<std::string> contents;
+};
+
+struct Outcome {
+  bool ok = false;
+  std::string message;
+  SubscribeExpression *subscription = nullptr;
+};
+
+Outcome finish(gboolean ok, SubscribeExpression *made, GError *error)
+{
+  Outcome outcome;
+  outcome.ok = ok;
+  outcome.subscription = made;
+  if (error != nullptr) {
+    EXPECT_EQ(error->code, WSE_ERROR_TOO_COMPLEX) << error->message;
+    outcome.message = error->message;
+    g_error_free(error);
+  }
+  return outcome;
+}
+
+Outcome convert_filter(const Request &request, bool validate_only)
+{
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  for (const std::string &topic : request.topics)
+    wse_filter_add_topic_expression(filter, WSE_NAME_SPACE_ONVIF, WSE_NAME_SPACE_VIMO,
+                                    WSE_DIALECT_CONCRETE_SET, topic.c_str());
+  for (const std::string &content : request.contents)
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, content.c_str());
+  SubscribeExpression *made = nullptr;
+  GError *error = nullptr;
+  const gboolean ok = wse_filter_to_subscription(filter, validate_only ? nullptr : &made, &error);
+  return finish(ok, made, error);
+}
+
+// The URL form: the topics as the pieces of one value, the contents joined by "and".
+Outcome convert_url(const Request &request, bool validate_only)
+{
+  std::string topic_value, content_value;
+  for (std::size_t i = 0; i < request.topics.size(); ++i)
+    topic_value += (i > 0 ? "," : "") + request.topics[i];
+  for (std::size_t i = 0; i < request.contents.size(); ++i)
+    content_value += (i > 0 ? " and " : "") + request.contents[i];
+  SubscribeExpression *made = nullptr;
+  GError *error = nullptr;
+  const gboolean ok =
+      wse_url_params_to_subscription(request.topics.empty() ? nullptr : topic_value.c_str(),
+                                     request.contents.empty() ? nullptr : content_value.c_str(),
+                                     validate_only ? nullptr : &made, &error);
+  return finish(ok, made, error);
+}
+
+// The bytes of the strings of every recorded call, read back from the stand-in's text form
+// "name(a, b); or; ..." (the strings of these requests hold no ", " or ";").
+std::size_t platform_bytes(SubscribeExpression *subscription)
+{
+  const std::string text = wse_test::calls(subscription);
+  std::size_t bytes = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find("; ", start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string call = text.substr(start, end - start);
+    const std::size_t open = call.find('(');
+    if (open != std::string::npos) {
+      const std::string args = call.substr(open + 1, call.size() - open - 2);
+      for (std::size_t a = 0; a <= args.size();) {
+        std::size_t comma = args.find(", ", a);
+        if (comma == std::string::npos)
+          comma = args.size();
+        bytes += comma - a;
+        a = comma + 2;
+      }
+    }
+    start = end + 2;
+  }
+  return bytes;
+}
+
+std::string item(const std::string &value)
+{
+  return "boolean(//SimpleItem[@Name=\"k\" and @Value=\"" + value + "\"])";
+}
+
+// Texts of n bytes in all: a topic and a content text padded to the rest.
+Request filter_bytes(long n)
+{
+  const std::string topic = "onvif:Device//.";
+  const std::size_t frame = topic.size() + item("").size();
+  return {{topic}, {item(std::string(static_cast<std::size_t>(n) - frame, 'v'))}};
+}
+
+// n entries: n - 1 topic expressions that select every event, and one content filter.
+Request entries(long n)
+{
+  return {std::vector<std::string>(static_cast<std::size_t>(n - 1), "//."), {item("1")}};
+}
+
+// One ConcreteSet expression of n alternatives.
+Request disjuncts(long n)
+{
+  std::string topic = "onvif:a0";
+  for (long i = 1; i < n; ++i)
+    topic += "|onvif:a" + std::to_string(i);
+  return {{topic}, {}};
+}
+
+// One path of n - 1 levels and its closing test: n tests.
+Request tests(long n)
+{
+  std::string topic = "onvif:a";
+  for (long i = 2; i < n; ++i)
+    topic += "/a";
+  return {{topic}, {}};
+}
+
+// A content tree n levels deep: not( ) around a comparison.
+Request depth(long n)
+{
+  std::string text;
+  for (long i = 1; i < n; ++i)
+    text += "not(";
+  return {{}, {text + "boolean(//SimpleItem[@Name=\"a\"])" + std::string(n - 1, ')')}};
+}
+
+// A value repeated into every alternative of a topic: n bytes handed to the platform. Each of
+// the A alternatives X gets add_key_value(k, V), add_key_value(topic0, X),
+// set_name_space(topic0, tns1) and add_not_key(topic1): 23 + |V| + |X| bytes.
+Request subscription_bytes(long n)
+{
+  const long alternatives = MIN(64, WSE_MAX_DISJUNCTS);
+  const std::size_t width = std::to_string(alternatives).size();
+  const long per = n / alternatives, rest = n % alternatives;
+  std::string topic;
+  for (long i = 0; i < alternatives; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(0, width - name.size(), '0');
+    if (i == 0)
+      name += std::string(static_cast<std::size_t>(rest), 'x');
+    topic += (i > 0 ? "|onvif:" : "onvif:") + name;
+  }
+  return {{topic}, {item(std::string(static_cast<std::size_t>(per) - 23 - width, 'v'))}};
+}
+
+struct Bound {
+  const char *name;
+  long bound;
+  const char *message;
+  Request (*request)(long n);
+};
+
+const Bound bounds[] = {
+    {"FilterBytes", WSE_MAX_FILTER_BYTES, WSE_TOO_COMPLEX_FILTER_BYTES, filter_bytes},
+    {"Entries", WSE_MAX_ENTRIES, WSE_TOO_COMPLEX_ENTRIES, entries},
+    {"Disjuncts", WSE_MAX_DISJUNCTS, WSE_TOO_COMPLEX_DISJUNCTS, disjuncts},
+    {"Tests", WSE_MAX_TESTS, WSE_TOO_COMPLEX_TESTS, tests},
+    {"Depth", WSE_MAX_FILTER_DEPTH, WSE_TOO_COMPLEX_DEPTH, depth},
+    {"SubscriptionBytes", WSE_MAX_SUBSCRIPTION_BYTES, WSE_TOO_COMPLEX_SUBSCRIPTION_BYTES,
+     subscription_bytes},
+};
+
+class AtTheBound : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Bound> {};
+
+TEST_P(AtTheBound, ConvertsAndOneMoreIsRefused)
+{
+  const Bound &bound = GetParam();
+  const Request at = bound.request(bound.bound);
+  const Request past = bound.request(bound.bound + 1);
+  for (auto form : {convert_filter, convert_url}) {
+    SCOPED_TRACE(form == convert_filter ? "filter" : "URL parameters");
+    for (bool validate_only : {false, true}) {
+      SCOPED_TRACE(validate_only ? "validation" : "conversion");
+      Outcome accepted = form(at, validate_only);
+      Subscription owned(accepted.subscription);
+      EXPECT_TRUE(accepted.ok) << accepted.message;
+      Outcome refused = form(past, validate_only);
+      EXPECT_FALSE(refused.ok);
+      EXPECT_EQ(refused.subscription, nullptr);
+      EXPECT_EQ(refused.message, bound.message);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, AtTheBound, testing::ValuesIn(bounds),
+                         [](const testing::TestParamInfo<Bound> &info) {
+                           return std::string(info.param.name);
+                         });
+
+class Bounds : public wse_test::NodeLeakCheck {};
+
+// The request of the subscription-bytes row hands the platform exactly what it claims.
+TEST_F(Bounds, SubscriptionBytesAreCountedAsHandedOver)
+{
+  for (long n : {100000L, static_cast<long>(WSE_MAX_SUBSCRIPTION_BYTES)}) {
+    Outcome outcome = convert_filter(subscription_bytes(n), false);
+    Subscription owned(outcome.subscription);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(platform_bytes(outcome.subscription), static_cast<std::size_t>(n));
+  }
+}
+
+// Past a bound a filter keeps nothing more of what it is given, and both of its conversions
+// refuse it.
+TEST_F(Bounds, AFilterPastABoundKeepsNoMoreEntries)
+{
+  const std::string big(WSE_MAX_FILTER_BYTES / 2 + 1, 'a');
+  struct {
+    const char *name;
+    std::vector<std::string> texts;
+    const char *message;
+  } const cases[] = {
+      {"entries", std::vector<std::string>(WSE_MAX_ENTRIES + 1000, "//."), WSE_TOO_COMPLEX_ENTRIES},
+      {"bytes", std::vector<std::string>(8, big), WSE_TOO_COMPLEX_FILTER_BYTES},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_autoptr(WseFilter) filter = wse_filter_new();
+    for (const std::string &text : c.texts)
+      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+                                      text.c_str());
+    EXPECT_LE(g_slist_length(filter->topic_filters), static_cast<guint>(WSE_MAX_ENTRIES));
+    std::size_t kept = 0;
+    for (GSList *l = filter->topic_filters; l != nullptr; l = l->next)
+      kept += std::strlen(static_cast<wse::WseTopicFilter *>(l->data)->expression);
+    EXPECT_LE(kept, static_cast<std::size_t>(WSE_MAX_FILTER_BYTES));
+    GError *error = nullptr;
+    EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->message, c.message);
+    g_clear_error(&error);
+    char *params = nullptr;
+    EXPECT_FALSE(wse_filter_to_url_params(filter, &params, &error));
+    EXPECT_EQ(params, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->message, c.message);
+    g_clear_error(&error);
+  }
+}
+
+// The URL form counts its two values as passed: the commas of the topic value, and a content
+// value that decoding would shorten.
+TEST_F(Bounds, UrlValuesAreCountedAsPassed)
+{
+  const std::string commas(WSE_MAX_ENTRIES, ',');
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_url_params_to_subscription(commas.c_str(), nullptr, nullptr, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_ENTRIES);
+  g_clear_error(&error);
+
+  std::string encoded = "boolean%28%2F%2FSimpleItem%5B%40Name%3D%22";
+  encoded += std::string(WSE_MAX_FILTER_BYTES - encoded.size() - 9, 'v');
+  encoded += "%22%5D%29";
+  EXPECT_TRUE(wse_url_params_to_subscription(nullptr, encoded.c_str(), nullptr, nullptr));
+  encoded.insert(encoded.size() - 9, "v");
+  EXPECT_FALSE(wse_url_params_to_subscription(nullptr, encoded.c_str(), nullptr, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_FILTER_BYTES);
+  g_clear_error(&error);
+}
+
+} // namespace
