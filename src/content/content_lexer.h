@@ -16,8 +16,16 @@ typedef struct _WseContentLexer WseContentLexer;
 
 /* A new instance that registers the strings it delivers in context. */
 WseContentLexer *wse_content_lexer_new(WseContentParseContext *context);
-/* Copies text (NUL-terminated) as the whole input; call once per instance. */
-void wse_content_lexer_scan_string(WseContentLexer *lexer, const char *text);
+/* The longest text the lexer takes: flex counts its buffer, the text and two end bytes, in an
+ * int, and positions are ints too. */
+#define WSE_CONTENT_LEXER_MAX_BYTES ((gsize)G_MAXINT - 2)
+
+/* Copies the first length bytes of text (none of them NUL) as the whole input; call once per
+ * instance. A text longer than WSE_CONTENT_LEXER_MAX_BYTES is refused before any of it is read:
+ * FALSE, and the instance's input is empty. */
+gboolean wse_content_lexer_scan_bytes(WseContentLexer *lexer, const char *text, gsize length);
+/* The same for a NUL-terminated text. */
+gboolean wse_content_lexer_scan_string(WseContentLexer *lexer, const char *text);
 /* The code of the next token (0 at the end of input). A quoted string, and a string cut off by a
  * line feed, store their registered copy into *token_value; other tokens leave it untouched. */
 int wse_content_lexer_next_token(WseContentLexer *lexer, char **token_value);

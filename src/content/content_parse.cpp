@@ -30,6 +30,9 @@ struct _WseContentParseStorage {
   std::vector<WsePredicateRecord> records;
   bool owned_by_context = false;
 
+  // A name, a value and their "and" in one allocation.
+  _WseContentParseStorage() { records.reserve(4); }
+
   ~_WseContentParseStorage()
   {
     if (text != nullptr)
@@ -186,14 +189,19 @@ Expression *parse(const char *text, char **error_message, gboolean *too_deep, GP
   context.conjuncts = conjuncts;
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
   context.lexer = wse_content_lexer_new(&context);
-  wse_content_lexer_scan_string(context.lexer, text);
-  const bool accepted = wse_content_yyparse(&context) == 0;
+  // A text longer than the lexer takes is too complex, as one past the bound on filter bytes.
+  const bool too_long = !wse_content_lexer_scan_string(context.lexer, text);
+  const bool accepted = !too_long && wse_content_yyparse(&context) == 0;
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
-  if (context.too_deep || context.too_many_tests)
+  if (too_long)
+    *error_message = g_strdup_printf(WSE_TOO_COMPLEX_PREFIX ": more than %" G_GSIZE_FORMAT
+                                                            " bytes in one content text",
+                                     WSE_CONTENT_LEXER_MAX_BYTES);
+  else if (context.too_deep || context.too_many_tests)
     *error_message = g_strdup(context.too_deep ? WSE_TOO_COMPLEX_DEPTH : WSE_TOO_COMPLEX_TESTS);
   if (too_deep != nullptr)
-    *too_deep = context.too_deep || context.too_many_tests;
+    *too_deep = too_long || context.too_deep || context.too_many_tests;
 
   Expression *result = accepted ? std::exchange(context.result, nullptr) : nullptr;
   // Trailing tokens are refused after the chain was split.

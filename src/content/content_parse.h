@@ -68,7 +68,8 @@ typedef struct {
 /* A new reference to the tree of text, or NULL with a new message (g_free) in *error_message.
  * A text whose tree would be deeper than WSE_MAX_FILTER_DEPTH, or whose item tests hold more
  * than WSE_MAX_TESTS tests, fails with the message of that bound and, when too_deep is given,
- * *too_deep set; the parse stops where the bound is passed. */
+ * *too_deep set; the parse stops where the bound is passed. So does a text longer than
+ * WSE_CONTENT_LEXER_MAX_BYTES, before any of it is scanned. */
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
                                           gboolean *too_deep);
 /* The value of an eventcontent= URL parameter: the texts of several entries joined by "and",

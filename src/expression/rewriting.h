@@ -19,7 +19,8 @@ struct Disjunct {
 
 class Rewriting {
 public:
-  explicit Rewriting(Terms &terms) : terms_(terms) {}
+  // Room for the few disjuncts of ordinary filters up front, in one allocation.
+  explicit Rewriting(Terms &terms) : terms_(terms) { disjuncts_.reserve(4); }
 
   // expression_to_dnf(tree); false when the result is absent.
   bool tree(Expression *tree);

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "content/content_lexer.h"
 #include "content/grammar.h"
+#include "full_rules_lexer.h"
 #include "parse_leak_check.h"
 
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 using wse::wse_content_lexer_free;
 using wse::wse_content_lexer_new;
 using wse::wse_content_lexer_next_token;
+using wse::wse_content_lexer_scan_bytes;
 using wse::wse_content_lexer_scan_string;
 using wse::wse_content_lexer_token_position;
 using wse::wse_content_parse_context_clear;
@@ -168,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenRow{"PrefixHoldsAPathToken", "//a:SimpleItem:SimpleItem]", "//SimpleItem ] $end"},
         TokenRow{"LongerPathOfTheOtherKindWins", "//a:SimpleItemb:ElementItem",
                  "//ElementItem $end"},
+        TokenRow{"ColonsOfALaterPath", "//a:SimpleItem//b:c:SimpleItem",
+                 "//SimpleItem //SimpleItem $end"},
         TokenRow{"PrefixStopsAtSlash", "//a//b:SimpleItem", "!/ !/ !a //SimpleItem $end"},
         TokenRow{"EmptyPrefix", "//:SimpleItem", "!/ !/ !: " + simple_item_letters + " $end"},
         TokenRow{"BlankAfterSlashes", "// SimpleItem", "!/ !/ " + simple_item_letters + " $end"},
@@ -207,6 +213,105 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionRow{"CutString", "\"ab\n]", {0, 4, 5}},
                     PositionRow{"TrailingWhiteSpace", "( \t", {0, 3}}),
     wse_test::row_name<PositionRow>);
+
+// The library narrows the path rules where a text allows it; the tokens and their positions
+// stay those of the rules as the language writes them. Texts made of the pieces that paths,
+// prefixes and strings are made of, many ":" and "/" among them.
+TEST_F(ParseLeakCheck, TokensAreThoseOfTheFullRules)
+{
+  static const char *const pieces[] = {
+      "//", "/",  ":", ":", "a", "tt:",   "SimpleItem", "ElementItem", "Simple",   "Item",
+      "\"", "\n", " ", "[", "]", "@Name", "=",          "and",         "boolean(", "\xc3"};
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> count(1, 12);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int i = count(random); i > 0; --i)
+      text += pieces[piece(random)];
+
+    WseContentParseContext context = {};
+    context.lexer = wse_content_lexer_new(&context);
+    wse_content_lexer_scan_string(context.lexer, text.c_str());
+    std::vector<wse_test::FullRulesToken> tokens;
+    for (int code = -1; code != WSE_CONTENT_TOKEN_END;) {
+      char *value = nullptr;
+      code = wse_content_lexer_next_token(context.lexer, &value);
+      tokens.push_back({code, wse_content_lexer_token_position(context.lexer)});
+    }
+    wse_content_lexer_free(context.lexer);
+    context.lexer = nullptr;
+    wse_content_parse_context_clear(&context);
+
+    ASSERT_EQ(tokens, wse_test::full_rules_tokens(text)) << "text: " << text;
+  }
+}
+
+// The lexer takes the length it is given, not the text's NUL, within the bound of its buffer.
+TEST_F(ParseLeakCheck, ScansTheGivenLengthOnly)
+{
+  WseContentParseContext context = {};
+  context.lexer = wse_content_lexer_new(&context);
+  ASSERT_TRUE(wse_content_lexer_scan_bytes(context.lexer, "and or", 3));
+  char *value = nullptr;
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_AND);
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_END);
+  EXPECT_EQ(wse_content_lexer_token_position(context.lexer), 3);
+  wse_content_lexer_free(context.lexer);
+  context.lexer = nullptr;
+  wse_content_parse_context_clear(&context);
+}
+
+struct LengthRow {
+  std::string name;
+  gsize length;
+};
+
+void PrintTo(const LengthRow &row, std::ostream *out)
+{
+  *out << row.name;
+}
+
+class TooLongText : public ParseLeakCheck, public testing::WithParamInterface<LengthRow> {};
+
+// The lengths are those of texts that would not fit flex's int-sized buffer; the few bytes
+// behind them show that a refused text is neither read nor copied.
+TEST_P(TooLongText, IsRefusedBeforeScanning)
+{
+  static const char text[] = "\"x\"";
+  WseContentParseContext context = {};
+  context.lexer = wse_content_lexer_new(&context);
+  EXPECT_FALSE(wse_content_lexer_scan_bytes(context.lexer, text, GetParam().length));
+  char *value = nullptr;
+  EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_END);
+  EXPECT_EQ(wse_content_lexer_token_position(context.lexer), 0);
+  EXPECT_EQ(value, nullptr);
+  EXPECT_EQ(context.strings, nullptr);
+  wse_content_lexer_free(context.lexer);
+  context.lexer = nullptr;
+  wse_content_parse_context_clear(&context);
+}
+
+std::vector<LengthRow> too_long_lengths()
+{
+  std::vector<LengthRow> rows = {
+      {"OneByteOverTheBound", WSE_CONTENT_LEXER_MAX_BYTES + 1},
+      {"IntMax", static_cast<gsize>(G_MAXINT)},
+      {"IntMaxPlusOne", static_cast<gsize>(G_MAXINT) + 1},
+      {"UintMax", static_cast<gsize>(G_MAXUINT)},
+      {"SizeMax", G_MAXSIZE},
+  };
+  // Lengths that an int would wrap to a small one, on hosts whose sizes are wider.
+  if (sizeof(gsize) > sizeof(guint)) {
+    const gsize wrap = static_cast<gsize>(G_MAXUINT) + 1;
+    rows.push_back({"WrapsToFour", wrap + 4});
+    rows.push_back({"WrapsToMinusTwo", wrap - 2});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lexer, TooLongText, testing::ValuesIn(too_long_lengths()),
+                         wse_test::row_name<LengthRow>);
 
 // Each parse has its own instance; two interleaved scans do not disturb each other.
 TEST_F(ParseLeakCheck, InstancesAreIndependent)
