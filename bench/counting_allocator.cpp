@@ -4,10 +4,13 @@
 #include "counting_allocator.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 void *__libc_malloc(size_t size);
@@ -134,3 +137,14 @@ void *valloc(size_t size)
 }
 
 } // extern "C"
+
+bool wse_bench::use_plain_slices(char **argv)
+{
+  const char *setting = getenv("G_SLICE");
+  if (setting != nullptr && strcmp(setting, "always-malloc") == 0)
+    return true;
+  setenv("G_SLICE", "always-malloc", 1);
+  execv("/proc/self/exe", argv);
+  perror("execv");
+  return false;
+}

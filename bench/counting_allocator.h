@@ -22,6 +22,11 @@ HeapCount heap_count();
 std::size_t peak_bytes();
 void reset_peak();
 
+// GLib's slice allocator reads G_SLICE once, when GLib is first used, and its blocks would hide
+// from the count: the process starts again with G_SLICE=always-malloc unless it has it. Returns
+// true when the setting is in force, false when starting again failed.
+bool use_plain_slices(char **argv);
+
 } // namespace wse_bench
 
 #endif

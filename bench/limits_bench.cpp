@@ -328,13 +328,8 @@ const std::vector<Class> &classes()
 
 int main(int argc, char **argv)
 {
-  // The slice allocator reads its setting once, when GLib first uses it: start again with it.
-  if (g_strcmp0(getenv("G_SLICE"), "always-malloc") != 0) {
-    setenv("G_SLICE", "always-malloc", 1);
-    execv("/proc/self/exe", argv);
-    perror("execv");
+  if (!wse_bench::use_plain_slices(argv))
     return 1;
-  }
   for (const Class &c : classes()) {
     for (long past : {0, 1}) {
       benchmark::RegisterBenchmark(

@@ -133,13 +133,8 @@ void conversion_anchor(benchmark::State &state, const char *content)
 
 int main(int argc, char **argv)
 {
-  // The slice allocator reads its setting once, when GLib first uses it: start again with it.
-  if (g_strcmp0(getenv("G_SLICE"), "always-malloc") != 0) {
-    setenv("G_SLICE", "always-malloc", 1);
-    execv("/proc/self/exe", argv);
-    perror("execv");
+  if (!wse_bench::use_plain_slices(argv))
     return 1;
-  }
   benchmark::RegisterBenchmark("held/wse", held_wse);
   benchmark::RegisterBenchmark("held/anchor", held_anchor);
   benchmark::RegisterBenchmark("conversion/wse", conversion_wse, kItemFilter);

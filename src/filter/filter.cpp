@@ -94,9 +94,20 @@ void append(GSList **list, GSList **last, gpointer entry)
   *last = link;
 }
 
+// A dialect of the library's own costs its entry a few bytes, bounded with the entries; any
+// other is the client's text, copied into the entry, so it counts like one.
+bool is_own_dialect(const char *dialect)
+{
+  for (const char *own : {WSE_DIALECT_CONCRETE_SET, WSE_DIALECT_CONCRETE, WSE_DIALECT_ITEM_FILTER,
+                          WSE_DIALECT_ITEM_FILTER_URLENCODED})
+    if (strcmp(dialect, own) == 0)
+      return true;
+  return false;
+}
+
 // Counts one more entry of the text; true when the filter is still within the bounds and keeps
 // it. The text is read no further than the bound on bytes, whatever its length.
-bool count_entry(WseFilter *filter, const char *text)
+bool count_entry(WseFilter *filter, const char *dialect, const char *text)
 {
   if (filter->text_bytes > WSE_MAX_FILTER_BYTES || filter->entries >= WSE_MAX_ENTRIES) {
     filter->entries = WSE_MAX_ENTRIES + 1;
@@ -104,6 +115,8 @@ bool count_entry(WseFilter *filter, const char *text)
   }
   ++filter->entries;
   filter->text_bytes += strnlen(text, WSE_MAX_FILTER_BYTES - filter->text_bytes + 1);
+  if (dialect != nullptr && filter->text_bytes <= WSE_MAX_FILTER_BYTES && !is_own_dialect(dialect))
+    filter->text_bytes += strnlen(dialect, WSE_MAX_FILTER_BYTES - filter->text_bytes + 1);
   return filter->text_bytes <= WSE_MAX_FILTER_BYTES;
 }
 
@@ -158,7 +171,7 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
-  if (!count_entry(filter, expression))
+  if (!count_entry(filter, dialect, expression))
     return;
   std::string normalized;
   normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
@@ -182,7 +195,7 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(text != nullptr);
-  if (!count_entry(filter, text))
+  if (!count_entry(filter, dialect, text))
     return;
   append(&filter->content_filters, &filter->content_last, wse_content_filter_new(dialect, text));
 }

@@ -162,6 +162,10 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
                    end != nullptr ? static_cast<std::size_t>(end - start) : std::strlen(start));
       wse_filter_add_topic_expression(filter, WSE_NAME_SPACE_ONVIF, WSE_NAME_SPACE_VIMO,
                                       WSE_DIALECT_CONCRETE_SET, piece.c_str());
+      // check_url_size has counted these pieces already; should the two counts ever differ,
+      // the piece was not kept, and the last entry is another's.
+      if (!wse_filter_check_size(filter, error))
+        return FALSE;
       auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
       // An entry too large for a subscription is refused by the conversion, after the others.
       if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&

@@ -260,6 +260,45 @@ TEST_F(Bounds, AFilterPastABoundKeepsNoMoreEntries)
   }
 }
 
+// A dialect the library does not know is the client's text, copied into its entry: it counts
+// against the bound on bytes, so that many entries cannot carry large dialects.
+TEST_F(Bounds, ForeignDialectsCountAsText)
+{
+  using Add = void (*)(WseFilter *, const char *, const char *);
+  struct {
+    const char *name;
+    Add add;
+    const char *text;
+    int dialect_error;
+  } const cases[] = {
+      {"topic",
+       [](WseFilter *filter, const char *dialect, const char *text) {
+         wse_filter_add_topic_expression(filter, "tns1", nullptr, dialect, text);
+       },
+       "tns1:a", WSE_ERROR_TOPIC_DIALECT},
+      {"content", wse_filter_add_message_content, "boolean(//SimpleItem)",
+       WSE_ERROR_CONTENT_DIALECT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string at(WSE_MAX_FILTER_BYTES - std::strlen(c.text), 'd');
+    for (const std::string &dialect : {at, at + "d"}) {
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      c.add(filter, dialect.c_str(), c.text);
+      GError *error = nullptr;
+      EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+      ASSERT_NE(error, nullptr);
+      if (dialect.size() == at.size()) {
+        EXPECT_EQ(error->code, c.dialect_error) << error->message;
+      } else {
+        EXPECT_EQ(error->code, WSE_ERROR_TOO_COMPLEX);
+        EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_FILTER_BYTES);
+      }
+      g_clear_error(&error);
+    }
+  }
+}
+
 // The URL form counts its two values as passed: the commas of the topic value, and a content
 // value that decoding would shorten.
 TEST_F(Bounds, UrlValuesAreCountedAsPassed)
