@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Throughput of the ItemFilter parse on long texts (64 KiB and 1 MiB of item tests joined by
-// "or" and "and"), next to a bare scanner with full tables that only finds the tokens
+// "or" and "and"; the 1 MiB parsed as 16 texts of 64 KiB), next to a bare scanner with full tables
+// that only finds the tokens
 // ("anchor"). The parse is timed without the release of its tree; "lex" times the library's
 // lexer alone, with its string registration.
 #include "anchor_lexer.h"
@@ -60,24 +61,30 @@ std::string text_of_size(std::size_t bytes)
   return text;
 }
 
+// One text holds no more tests than WSE_MAX_TESTS allows, and 64 KiB of these items stay well
+// within it: a larger size is parsed as texts of 64 KiB, one after the other.
 void parse_wse(benchmark::State &state, std::size_t bytes)
 {
-  const std::string text = text_of_size(bytes);
+  constexpr std::size_t piece_bytes = 64 * 1024;
+  const std::size_t pieces = bytes > piece_bytes ? bytes / piece_bytes : 1;
+  const std::string text = text_of_size(bytes / pieces);
   for (auto _ : state) {
-    char *message = nullptr;
-    auto tree = wse::Ref<Expression>::take(wse_content_filter_parse(text.c_str(), &message));
-    if (!tree) {
-      state.SkipWithError(message);
-      g_free(message);
-      break;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      char *message = nullptr;
+      auto tree = wse::Ref<Expression>::take(wse_content_filter_parse(text.c_str(), &message));
+      if (!tree) {
+        state.SkipWithError(message);
+        g_free(message);
+        return;
+      }
+      // The tree is released when its filter is, not by the parse.
+      state.PauseTiming();
+      tree.reset();
+      state.ResumeTiming();
     }
-    // The tree is released when its filter is, not by the parse.
-    state.PauseTiming();
-    tree.reset();
-    state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * pieces * text.size()));
+  state.counters["text_bytes"] = static_cast<double>(pieces * text.size());
 }
 
 void lex_wse(benchmark::State &state, std::size_t bytes)
