@@ -79,6 +79,20 @@ endfunction()
 # check_consumers(<root> <what> <cmake argument>...): after use_root(root), builds the example
 # against the wse in root through pkg-config, and through find_package(wse) configured with the
 # arguments, runs both, and checks that every path they were given lies in root, once.
+# The example builds an event through the platform's extras, which a device may have in an
+# adapter of their own: in system mode their flags join pc_flags.
+macro(add_platform_host_flags what)
+  if(PLATFORM STREQUAL "system")
+    if(PLATFORM_HOST_MODULE)
+      run("${what}" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
+      separate_arguments(host_flags UNIX_COMMAND "${out}")
+      list(APPEND pc_flags ${host_flags})
+    else()
+      list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
+    endif()
+  endif()
+endmacro()
+
 function(check_consumers root what)
   set(example ${SOURCE_DIR}/examples/subscribe.c)
   separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
@@ -105,17 +119,7 @@ function(check_consumers root what)
   if(NOT "-I${root}/usr/include/wse" IN_LIST pc_flags)
     message(FATAL_ERROR "pkg-config against ${what}: no -I${root}/usr/include/wse in\n${out}")
   endif()
-  # The example builds an event through the platform's extras, which a device may have in an
-  # adapter of their own.
-  if(PLATFORM STREQUAL "system")
-    if(PLATFORM_HOST_MODULE)
-      run("pkg-config against ${what}" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
-      separate_arguments(host_flags UNIX_COMMAND "${out}")
-      list(APPEND pc_flags ${host_flags})
-    else()
-      list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
-    endif()
-  endif()
+  add_platform_host_flags("pkg-config against ${what}")
   run("compiling the example against ${what} through pkg-config"
       ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
       ${linker_flags} -o ${work}/subscribe-pkg-config)

@@ -156,17 +156,7 @@ list(SORT expected_requires)
 if(NOT requires STREQUAL expected_requires)
   message(FATAL_ERROR "wse.pc requires '${requires}', not '${expected_requires}'")
 endif()
-# The example builds an event through the platform's extras, which may come from an adapter of
-# their own.
-if(PLATFORM STREQUAL "system")
-  if(PLATFORM_HOST_MODULE)
-    run("pkg-config" ${PKG_CONFIG} --cflags --libs ${PLATFORM_HOST_MODULE})
-    separate_arguments(host_flags UNIX_COMMAND "${out}")
-    list(APPEND pc_flags ${host_flags})
-  else()
-    list(APPEND pc_flags ${PLATFORM_HOST_LIBRARIES})
-  endif()
-endif()
+add_platform_host_flags("pkg-config")
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
     ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
