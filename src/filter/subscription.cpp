@@ -37,16 +37,22 @@ constexpr NameSpacePrefix name_space_prefixes[] = {
     {WSE_NAME_SPACE_ONVIF, WSE_PLATFORM_PREFIX_ONVIF},
     {WSE_NAME_SPACE_VIMO, WSE_PLATFORM_PREFIX_VIMO}};
 
-void set_name_space(SubscribeExpression *subscription, const char *key, const char *word)
+// The platform's prefix of a name-space word, or NULL for none.
+const char *platform_prefix(const char *word)
 {
   if (word == nullptr)
-    return;
+    return nullptr;
   for (const auto &entry : name_space_prefixes) {
-    if (std::strcmp(word, entry.word) == 0) {
-      subscribe_expression_set_name_space(subscription, key, entry.prefix);
-      return;
-    }
+    if (std::strcmp(word, entry.word) == 0)
+      return entry.prefix;
   }
+  return nullptr;
+}
+
+void set_name_space(SubscribeExpression *subscription, const char *key, const char *word)
+{
+  if (const char *prefix = platform_prefix(word))
+    subscribe_expression_set_name_space(subscription, key, prefix);
 }
 
 static_assert(offsetof(EqualOp, key) == offsetof(NotEqualOp, key) &&
@@ -152,19 +158,17 @@ public:
   void begin_alternative() override {}
   void test(const wse::NormalLiteral &literal) override
   {
-    const auto *fields = reinterpret_cast<const EqualOp *>(literal.node);
-    if (bytes_ > WSE_MAX_SUBSCRIPTION_BYTES || (fields->key == nullptr && fields->value == nullptr))
+    if (bytes_ > WSE_MAX_SUBSCRIPTION_BYTES)
       return;
+    const auto *fields = reinterpret_cast<const EqualOp *>(literal.node);
     if (fields->key != nullptr)
       bytes_ += std::strlen(fields->key);
     if (fields->value != nullptr)
       bytes_ += std::strlen(fields->value);
-    if (fields->key == nullptr || fields->value == nullptr || fields->name_space == nullptr)
-      return;
-    for (const auto &entry : name_space_prefixes) {
-      if (std::strcmp(fields->name_space, entry.word) == 0)
-        bytes_ += std::strlen(fields->key) + std::strlen(entry.prefix);
-    }
+    // A key with a value goes to the platform once more, with its name space's prefix.
+    const char *prefix = platform_prefix(fields->name_space);
+    if (fields->key != nullptr && fields->value != nullptr && prefix != nullptr)
+      bytes_ += std::strlen(fields->key) + std::strlen(prefix);
   }
   bool exceeded() const { return bytes_ > WSE_MAX_SUBSCRIPTION_BYTES; }
 
