@@ -59,11 +59,11 @@ WseContentParseStorage *storage_of(WseContentParseContext *context)
 }
 
 // The string is consumed: its registration ends. Its bytes stay in the storage, so a
-// predicate record may still point at them; strings are consumed in about the order they were
-// registered in, so the string sits near the head of the list.
-void release_string(WseContentParseContext *context, char *string)
+// predicate record may still point at them. Only the count is kept: the bytes go with the
+// storage, so a list of the strings (a node and a walk per string) would free nothing.
+void release_string(WseContentParseContext *context, char *)
 {
-  context->strings = g_slist_remove(context->strings, string);
+  --context->strings;
   g_atomic_int_add(&live_strings, -1);
 }
 
@@ -142,7 +142,7 @@ char *wse_content_parse_register_string_sized(WseContentParseContext *context, c
                                               gsize length)
 {
   char *copy = storage_of(context)->copy(text, length);
-  context->strings = g_slist_prepend(context->strings, copy);
+  ++context->strings;
   g_atomic_int_inc(&live_strings);
   return copy;
 }
@@ -154,8 +154,7 @@ char *wse_content_parse_register_string(WseContentParseContext *context, const c
 
 void wse_content_parse_context_clear(WseContentParseContext *context)
 {
-  g_atomic_int_add(&live_strings, -static_cast<gint>(g_slist_length(context->strings)));
-  g_slist_free(std::exchange(context->strings, nullptr));
+  g_atomic_int_add(&live_strings, -static_cast<gint>(std::exchange(context->strings, 0u)));
   if (WseContentParseStorage *storage = std::exchange(context->storage, nullptr)) {
     for (Expression *node : storage->nodes)
       g_object_unref(node);

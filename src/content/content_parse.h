@@ -19,7 +19,7 @@ typedef struct _WseContentParseStorage WseContentParseStorage;
 
 struct _WseContentParseContext {
   WseContentLexer *lexer;
-  GSList *strings;                 /* registered strings not yet consumed by a rule */
+  guint strings;                   /* registered strings not yet consumed by a rule */
   WseContentParseStorage *storage; /* made on first use unless the parse brings its own */
   char **error_message;            /* receives the one message of a failed parse */
   Expression *result;              /* the finished tree, one reference */

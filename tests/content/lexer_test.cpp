@@ -102,9 +102,7 @@ Scan scan(const std::string &text)
   }
 
   // Every value handed out is a copy registered in the context, so the parse can release it.
-  EXPECT_EQ(g_slist_length(context.strings), values.size());
-  for (char *value : values)
-    EXPECT_NE(g_slist_find(context.strings, value), nullptr) << "unregistered value " << value;
+  EXPECT_EQ(context.strings, values.size());
 
   wse_content_lexer_free(context.lexer);
   context.lexer = nullptr;
@@ -286,7 +284,7 @@ TEST_P(TooLongText, IsRefusedBeforeScanning)
   EXPECT_EQ(wse_content_lexer_next_token(context.lexer, &value), WSE_CONTENT_TOKEN_END);
   EXPECT_EQ(wse_content_lexer_token_position(context.lexer), 0);
   EXPECT_EQ(value, nullptr);
-  EXPECT_EQ(context.strings, nullptr);
+  EXPECT_EQ(context.strings, 0u);
   wse_content_lexer_free(context.lexer);
   context.lexer = nullptr;
   wse_content_parse_context_clear(&context);
@@ -332,8 +330,8 @@ TEST_F(ParseLeakCheck, InstancesAreIndependent)
   EXPECT_EQ(wse_content_lexer_next_token(second.lexer, &value), WSE_CONTENT_TOKEN_OR);
   EXPECT_EQ(wse_content_lexer_token_position(first.lexer), 4);
   EXPECT_EQ(wse_content_lexer_token_position(second.lexer), 6);
-  EXPECT_EQ(g_slist_length(first.strings), 1u);
-  EXPECT_EQ(g_slist_length(second.strings), 1u);
+  EXPECT_EQ(first.strings, 1u);
+  EXPECT_EQ(second.strings, 1u);
 
   for (WseContentParseContext *context : {&first, &second}) {
     wse_content_lexer_free(context->lexer);
