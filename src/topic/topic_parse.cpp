@@ -162,13 +162,35 @@ gssize view_length(View text)
   return static_cast<gssize>(text.size());
 }
 
-// The AndOp of one path, or nothing when one of its levels is rejected.
+bool same_field(const char *field, View text)
+{
+  return field == nullptr ? text.data() == nullptr : text.data() != nullptr && View(field) == text;
+}
+
+// Whether the test at a level of an earlier path is the one this level would make.
+bool same_level(Expression *earlier, View key, View name, View word)
+{
+  return IS_EQUAL_OP(earlier) && View(equal_op_get_key(earlier)) == key &&
+         same_field(equal_op_get_value(earlier), name) &&
+         same_field(equal_op_get_name_space(earlier), word);
+}
+
+// Whether the test that ends an earlier path is the one that would end this path.
+bool same_end(Expression *earlier, View key)
+{
+  return IS_NOT_EQUAL_OP(earlier) && View(not_equal_op_get_key(earlier)) == key;
+}
+
+// The AndOp of one path, or nothing when one of its levels is rejected. A level whose test the
+// previous path of the set has at the same place takes that node: the paths of a set mostly
+// share their first levels, and each node saved is a GObject's life less per subscription.
 Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
-                bool selects_descendants)
+                bool selects_descendants, Expression *previous = nullptr)
 {
   NameSpaces name_spaces(path);
   Pieces levels(path, '/');
   Node conjunction = Node::take(and_op_new(nullptr));
+  GSList *earlier = previous != nullptr ? and_op_get_children(previous) : nullptr;
   wse::TopicKey key;
   int k = 0;
   // Element k of the name-space list belongs to level k, missing elements count as absent.
@@ -182,15 +204,30 @@ Node parse_path(View path, const char *onvif_prefix, const char *vimo_prefix,
     if (name.empty())
       return Node();
     View word = name_spaces.next();
-    and_op_add_take(conjunction.get(),
-                    equal_op_new_sized(key, static_cast<gssize>(wse::format_topic_key(key, k)),
-                                       name.data(), view_length(name), word.data(),
-                                       view_length(word)));
+    const View key_text(key, wse::format_topic_key(key, k));
+    Expression *same = nullptr;
+    if (earlier != nullptr) {
+      auto *test = static_cast<Expression *>(earlier->data);
+      if (same_level(test, key_text, name, word))
+        same = test;
+      earlier = earlier->next;
+    }
+    if (same != nullptr)
+      and_op_add(conjunction.get(), same);
+    else
+      and_op_add_take(conjunction.get(),
+                      equal_op_new_sized(key_text.data(), view_length(key_text), name.data(),
+                                         view_length(name), word.data(), view_length(word)));
   }
-  if (!selects_descendants)
-    and_op_add_take(conjunction.get(),
-                    not_equal_op_new_sized(key, static_cast<gssize>(wse::format_topic_key(key, k)),
-                                           nullptr, 0, nullptr, 0));
+  if (selects_descendants)
+    return conjunction;
+  const View key_text(key, wse::format_topic_key(key, k));
+  if (earlier != nullptr && same_end(static_cast<Expression *>(earlier->data), key_text))
+    and_op_add(conjunction.get(), static_cast<Expression *>(earlier->data));
+  else
+    and_op_add_take(
+        conjunction.get(),
+        not_equal_op_new_sized(key_text.data(), view_length(key_text), nullptr, 0, nullptr, 0));
   return conjunction;
 }
 
@@ -256,11 +293,13 @@ Expression *wse_topic_parse_concrete_set(const char *text, const char *onvif_pre
     return nullptr;
   Pieces paths(text, '|');
   Node disjunction = Node::take(or_op_new(nullptr));
+  Expression *previous = nullptr;
   for (View path; paths.next(&path);) {
     const bool selects_descendants = cut_descendants(&path);
-    Node conjunction = parse_path(path, onvif_prefix, vimo_prefix, selects_descendants);
+    Node conjunction = parse_path(path, onvif_prefix, vimo_prefix, selects_descendants, previous);
     if (!conjunction)
       return nullptr;
+    previous = conjunction.get();
     or_op_add_take(disjunction.get(), conjunction.release());
   }
   return disjunction.release();

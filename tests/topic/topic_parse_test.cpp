@@ -193,6 +193,42 @@ TEST_F(TopicParseDetailTest, DeepPathNumbersEveryLevel)
   EXPECT_EQ(printed(set.get()), "or(and(" + levels + "))");
 }
 
+// A level that the previous path of a set has at the same place, with the same name space, is
+// the same node; any difference in name, name space or place makes a node of its own.
+TEST_F(TopicParseDetailTest, SetPathsShareTheLevelsOfThePreviousPath)
+{
+  const int before = wse_test::live_nodes();
+  Node set = Node::take(wse_topic_parse_concrete_set(
+      "onvif:A/B/C|onvif:A/B/D//.|vimo:A/B|vimo:A/onvif:B|vimo:B/A", O, V));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(printed(set.get()),
+            "or(and(" + eq(0, "A", O) + ", " + eq(1, "B", O) + ", " + eq(2, "C", O) + ", " + ne(3) +
+                "), and(" + eq(0, "A", O) + ", " + eq(1, "B", O) + ", " + eq(2, "D", O) +
+                "), and(" + eq(0, "A", V) + ", " + eq(1, "B", V) + ", " + ne(2) + "), and(" +
+                eq(0, "A", V) + ", " + eq(1, "B", O) + ", " + ne(2) + "), and(" + eq(0, "B", V) +
+                ", " + eq(1, "A", V) + ", " + ne(2) + "))");
+  std::vector<std::vector<Expression *>> paths;
+  for (GSList *p = wse::or_op_get_children(set.get()); p != nullptr; p = p->next) {
+    paths.emplace_back();
+    for (GSList *l = wse::and_op_get_children(static_cast<Expression *>(p->data)); l != nullptr;
+         l = l->next)
+      paths.back().push_back(static_cast<Expression *>(l->data));
+  }
+  ASSERT_EQ(paths.size(), 5u);
+  EXPECT_EQ(paths[1][0], paths[0][0]);
+  EXPECT_EQ(paths[1][1], paths[0][1]);
+  EXPECT_NE(paths[1][2], paths[0][2]); // another name
+  EXPECT_NE(paths[2][0], paths[1][0]); // another name space
+  EXPECT_EQ(paths[3][0], paths[2][0]);
+  EXPECT_NE(paths[3][1], paths[2][1]); // the name space changes below
+  EXPECT_EQ(paths[3][2], paths[2][2]); // the closing tests are alike too
+  EXPECT_NE(paths[4][0], paths[3][0]); // the same names at other places
+  EXPECT_NE(paths[4][1], paths[3][1]);
+  EXPECT_EQ(paths[4][2], paths[3][2]);
+  // 5 conjunctions, the set, and 16 tests of which 5 are shared.
+  EXPECT_EQ(wse_test::live_nodes() - before, 6 + 16 - 5);
+}
+
 TEST_F(TopicParseDetailTest, StripPrefixCutsOnlyAcceptedLevels)
 {
   struct {
