@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -20,30 +21,27 @@ gint live_strings = 0;
 } // namespace
 
 struct _WseContentParseStorage {
-  // Bytes of the strings, made on the first string; blocks small enough for malloc's cheap
-  // path.
-  GStringChunk *text = nullptr;
+  // The strings, nodes and records of one parse come from one arena that lives as long as the
+  // parse: those of an ordinary filter fit in the inline block and cost no allocation (a
+  // string chunk, a node list and a record list took five per parse), a long text adds blocks
+  // as it goes. Nothing is given back before the end: strings stay for the records that point
+  // at them, and the two lists stay short, since operands leave the node list as they are taken
+  // and the records go with each item test.
+  alignas(std::max_align_t) unsigned char block[512];
+  std::pmr::monotonic_buffer_resource memory{block, sizeof block};
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
-  std::vector<Expression *> nodes;
+  std::pmr::vector<Expression *> nodes{&memory};
   // The records of one item test's predicate, operands before their connectives; dropped when
   // the item test is complete.
-  std::vector<WsePredicateRecord> records;
+  std::pmr::vector<WsePredicateRecord> records{&memory};
   bool owned_by_context = false;
-
-  // A name, a value and their "and" in one allocation.
-  _WseContentParseStorage() { records.reserve(4); }
-
-  ~_WseContentParseStorage()
-  {
-    if (text != nullptr)
-      g_string_chunk_free(text);
-  }
 
   char *copy(const char *bytes, std::size_t length)
   {
-    if (text == nullptr)
-      text = g_string_chunk_new(256);
-    return g_string_chunk_insert_len(text, bytes, static_cast<gssize>(length));
+    auto *copied = static_cast<char *>(memory.allocate(length + 1, 1));
+    std::memcpy(copied, bytes, length);
+    copied[length] = '\0';
+    return copied;
   }
 };
 

@@ -60,7 +60,7 @@ typedef enum {
 
 typedef struct {
   WsePredicateKind kind;
-  const char *string; /* a comparison's text, in the context's chunk */
+  const char *string; /* a comparison's text, in the parse's storage */
   guint first;
   guint second;
 } WsePredicateRecord;

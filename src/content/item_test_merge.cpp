@@ -2,6 +2,7 @@
 #include "content/content_parse.h"
 
 #include <deque>
+#include <optional>
 
 namespace wse {
 namespace {
@@ -54,8 +55,8 @@ public:
     Expression *result = nullptr;
     if (!enter(root, {nullptr, nullptr, nullptr}, &result))
       return result;
-    while (!frames_.empty()) {
-      Frame &top = frames_.back();
+    while (frames_ && !frames_->empty()) {
+      Frame &top = frames_->back();
       if (top.next < top.n_operands) {
         const guint operand = top.operands[top.next];
         Expression **slot = &top.parts[top.next];
@@ -66,7 +67,7 @@ public:
       }
       Expression *made = finish(top);
       Expression **slot = top.result;
-      frames_.pop_back();
+      frames_->pop_back();
       *slot = made;
     }
     return result;
@@ -141,7 +142,9 @@ private:
       break;
     }
     }
-    frames_.push_back(frame);
+    if (!frames_)
+      frames_.emplace();
+    frames_->push_back(frame);
     return true;
   }
 
@@ -170,8 +173,10 @@ private:
   }
 
   const WsePredicateRecord *records_;
-  // A deque keeps its frames in place as it grows: the frames point into their parents.
-  std::deque<Frame> frames_;
+  // A deque keeps its frames in place as it grows: the frames point into their parents. Made
+  // with the first frame, since a deque allocates as soon as it is made and most item tests
+  // (a name and a value) merge without one.
+  std::optional<std::deque<Frame>> frames_;
 };
 
 } // namespace
