@@ -4,6 +4,7 @@
 
 #include "expression/normal_form.h"
 
+#include <memory_resource>
 #include <vector>
 
 namespace wse {
@@ -43,7 +44,8 @@ public:
   // Post-order over an explicit stack: content trees are as deep as their texts allow.
   PolarSize count(Expression *root)
   {
-    Stack stack;
+    Stack &stack = stack_;
+    stack.clear();
     PolarSize size;
     bool known = enter(root, stack, size);
     for (;;) {
@@ -91,7 +93,7 @@ private:
     ExpressionDnfSize sum;
   };
 
-  using Stack = std::vector<Frame>;
+  using Stack = std::pmr::vector<Frame>;
 
   // The size of a node without children, or false after pushing the frame of a node whose
   // children come first.
@@ -151,6 +153,12 @@ private:
   guint64 max_disjuncts_;
   guint64 max_tests_;
   const wse::NodeShapes shapes_;
+  // One stack for all the trees counted, in an inline block where the frames of ordinary
+  // filters fit: the count runs before every conversion, and a heap stack per tree was most of
+  // its cost.
+  alignas(std::max_align_t) unsigned char block_[512];
+  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
+  Stack stack_{&memory_};
 };
 
 } // namespace
