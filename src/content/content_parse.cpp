@@ -116,6 +116,9 @@ void drop_records(WseContentParseContext *context)
 // depth bound lets it.
 guint count_tests(Expression *node)
 {
+  // Most item tests merge into one test: no walk for those.
+  if (IS_EQUAL_OP(node) || IS_NOT_EQUAL_OP(node))
+    return 1;
   guint tests = 0;
   std::vector<Expression *> pending = {node};
   while (!pending.empty()) {

@@ -16,6 +16,7 @@ public:
   // The terms of a sequence, which keeps them too.
   ConjunctionList(Seq *terms, Cursor &walk)
   {
+    slots_.reserve(terms->length);
     walk.reset(terms);
     while (Term *t = walk.next()) {
       Terms::share(t);

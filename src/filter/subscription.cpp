@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory_resource>
 #include <vector>
 
 using wse::equal_op_get_type;
@@ -115,7 +116,7 @@ private:
 };
 
 // The compiled trees of the entries, in order: the children of the filter's conjunction.
-using Trees = std::vector<Expression *>;
+using Trees = std::pmr::vector<Expression *>;
 
 // A topic entry too large for any subscription is not built; it is refused with the rest, by
 // the bound it exceeds.
@@ -211,7 +212,10 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
-  Trees trees;
+  // The few trees of an ordinary filter fit in the frame; any number more go to the heap.
+  Expression *inline_trees[8];
+  std::pmr::monotonic_buffer_resource memory(inline_trees, sizeof inline_trees);
+  Trees trees(&memory);
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
