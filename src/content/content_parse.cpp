@@ -28,7 +28,7 @@ struct _WseContentParseStorage {
   // at them, and the two lists stay short, since operands leave the node list as they are taken
   // and the records go with each item test.
   alignas(std::max_align_t) unsigned char block[512];
-  std::pmr::monotonic_buffer_resource memory{block, sizeof block};
+  std::pmr::monotonic_buffer_resource memory{block, sizeof block, std::pmr::new_delete_resource()};
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
   std::pmr::vector<Expression *> nodes{&memory};
   // The records of one item test's predicate, operands before their connectives; dropped when

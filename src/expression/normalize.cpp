@@ -154,10 +154,11 @@ private:
   guint64 max_tests_;
   const wse::NodeShapes shapes_;
   // One stack for all the trees counted, in an inline block where the frames of ordinary
-  // filters fit: the count runs before every conversion, and a heap stack per tree was most of
-  // its cost.
+  // filters fit: the count runs before every conversion, and a heap stack per tree cost it an
+  // allocation each.
   alignas(std::max_align_t) unsigned char block_[512];
-  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_};
+  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_,
+                                              std::pmr::new_delete_resource()};
   Stack stack_{&memory_};
 };
 

@@ -214,7 +214,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // entries own their trees for as long as this takes.
   // The few trees of an ordinary filter fit in the frame; any number more go to the heap.
   Expression *inline_trees[8];
-  std::pmr::monotonic_buffer_resource memory(inline_trees, sizeof inline_trees);
+  std::pmr::monotonic_buffer_resource memory(inline_trees, sizeof inline_trees,
+                                             std::pmr::new_delete_resource());
   Trees trees(&memory);
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   // A topic entry too large to build is only noted, so that the other entries' errors come

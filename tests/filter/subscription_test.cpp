@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,63 @@ TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
   wse_filter_add_topic_expression(fits, "tns1", nullptr, concrete_set,
                                   paths.substr(0, paths.rfind('|')).c_str());
   EXPECT_TRUE(wse_filter_to_subscription(fits, nullptr, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// Counts what it is asked for and hands it on to new and delete.
+class CountingResource final : public std::pmr::memory_resource {
+public:
+  std::size_t allocations() const { return allocations_; }
+
+private:
+  void *do_allocate(std::size_t bytes, std::size_t alignment) override
+  {
+    ++allocations_;
+    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  }
+  void do_deallocate(void *block, std::size_t bytes, std::size_t alignment) override
+  {
+    std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+  }
+  bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+  {
+    return this == &other;
+  }
+
+  std::size_t allocations_ = 0;
+};
+
+// A host may set the process's default memory resource to one of its own, for one thread, say;
+// what the conversion keeps beyond its inline blocks comes from new and delete all the same.
+TEST(ConversionMemory, LeavesTheDefaultResourceAlone)
+{
+  // More entries, terms and strings than any inline block holds.
+  WseFilter *filter = wse_filter_new();
+  for (int i = 0; i < 40; ++i) {
+    const std::string topic = "tns1:A/B/C" + std::to_string(i) + "//.";
+    wse_filter_add_topic_expression(filter, "tns1", nullptr, concrete_set, topic.c_str());
+  }
+  std::string content;
+  for (int i = 0; i < 100; ++i) {
+    if (i > 0)
+      content += " and ";
+    content += "boolean(//tt:SimpleItem[@Name=\"N" + std::to_string(i) + "\" and @Value=\"" +
+               std::to_string(i) + "\"])";
+  }
+  wse_filter_add_message_content(filter, item_filter, content.c_str());
+
+  CountingResource counting;
+  std::pmr::memory_resource *previous = std::pmr::set_default_resource(&counting);
+  const std::string made = convert(filter);
+  std::pmr::set_default_resource(previous);
+  wse_filter_free(filter);
+
+  EXPECT_EQ(made.rfind("error", 0), std::string::npos) << made;
+  EXPECT_NE(made.find("add_key_value(N99, 99)"), std::string::npos);
+  EXPECT_EQ(counting.allocations(), 0u);
 }
 
 } // namespace
