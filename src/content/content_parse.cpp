@@ -3,6 +3,7 @@
 
 #include "content/grammar.h"
 #include "util/gobject_ptr.h"
+#include "util/inline_arena.h"
 #include "wse_config.h"
 
 #include <algorithm>
@@ -27,18 +28,17 @@ struct _WseContentParseStorage {
   // as it goes. Nothing is given back before the end: strings stay for the records that point
   // at them, and the two lists stay short, since operands leave the node list as they are taken
   // and the records go with each item test.
-  alignas(std::max_align_t) unsigned char block[512];
-  std::pmr::monotonic_buffer_resource memory{block, sizeof block, std::pmr::new_delete_resource()};
+  InlineArena<512> memory;
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
-  std::pmr::vector<Expression *> nodes{&memory};
+  std::pmr::vector<Expression *> nodes{memory.resource()};
   // The records of one item test's predicate, operands before their connectives; dropped when
   // the item test is complete.
-  std::pmr::vector<WsePredicateRecord> records{&memory};
+  std::pmr::vector<WsePredicateRecord> records{memory.resource()};
   bool owned_by_context = false;
 
   char *copy(const char *bytes, std::size_t length)
   {
-    auto *copied = static_cast<char *>(memory.allocate(length + 1, 1));
+    auto *copied = static_cast<char *>(memory.resource()->allocate(length + 1, 1));
     std::memcpy(copied, bytes, length);
     copied[length] = '\0';
     return copied;
@@ -59,7 +59,7 @@ WseContentParseStorage *storage_of(WseContentParseContext *context)
 // The string is consumed: its registration ends. Its bytes stay in the storage, so a
 // predicate record may still point at them. Only the count is kept: the bytes go with the
 // storage, so a list of the strings (a node and a walk per string) would free nothing.
-void release_string(WseContentParseContext *context, char *)
+void release_string(WseContentParseContext *context)
 {
   --context->strings;
   g_atomic_int_add(&live_strings, -1);
@@ -304,13 +304,13 @@ WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *cont
 
 WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string)
 {
-  release_string(context, string);
+  release_string(context);
   return add_record(context, 1, {WSE_PREDICATE_NAME, string, 0, 0});
 }
 
 WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string)
 {
-  release_string(context, string);
+  release_string(context);
   return add_record(context, 1, {WSE_PREDICATE_VALUE, string, 0, 0});
 }
 

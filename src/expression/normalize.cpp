@@ -3,6 +3,7 @@
 #include "expression/normalize.h"
 
 #include "expression/normal_form.h"
+#include "util/inline_arena.h"
 
 #include <memory_resource>
 #include <vector>
@@ -156,10 +157,8 @@ private:
   // One stack for all the trees counted, in an inline block where the frames of ordinary
   // filters fit: the count runs before every conversion, and a heap stack per tree cost it an
   // allocation each.
-  alignas(std::max_align_t) unsigned char block_[512];
-  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_,
-                                              std::pmr::new_delete_resource()};
-  Stack stack_{&memory_};
+  InlineArena<512> memory_;
+  Stack stack_{memory_.resource()};
 };
 
 } // namespace

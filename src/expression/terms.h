@@ -6,6 +6,7 @@
 #define WSE_EXPRESSION_TERMS_H
 
 #include "expression/term_sequence.h"
+#include "util/inline_arena.h"
 
 #include <cstddef>
 #include <deque>
@@ -73,7 +74,7 @@ public:
   Term **array(std::size_t count)
   {
     return static_cast<Term **>(
-        memory_.allocate(sizeof(Term *) * (count > 0 ? count : 1), alignof(Term *)));
+        memory_.resource()->allocate(sizeof(Term *) * (count > 0 ? count : 1), alignof(Term *)));
   }
   Seq *leaf(Term *const *items, std::size_t count);
   Seq *single(Term *t);
@@ -101,20 +102,18 @@ private:
   const NodeShapes shapes_;
   // Terms, sequences and the terms of leaves live until the run ends, so they are only ever
   // allocated: a monotonic resource over an inline block, where ordinary filters fit, costs no
-  // malloc and no free per term; so does the list of built terms, which only grows. Beyond the
-  // block it takes plain new and delete, never the process's default resource, which the host
-  // may have set. What a made term holds while it changes is on the general heap, and goes
-  // back as soon as the term settles or is used up, as do the lists and frames of the steps: in
-  // the run's memory, what they leave behind as they grow and go would stay until the end (a
-  // benchmark of the largest accepted filters showed up to a tenth more peak memory).
-  alignas(std::max_align_t) unsigned char block_[3072];
-  std::pmr::monotonic_buffer_resource memory_{block_, sizeof block_,
-                                              std::pmr::new_delete_resource()};
+  // malloc and no free per term; so does the list of built terms, which only grows. What a
+  // made term holds while it changes is on the general heap, and goes back as soon as the term
+  // settles or is used up, as do the lists and frames of the steps: in the run's memory, what
+  // they leave behind as they grow and go would stay until the end (a benchmark of the largest
+  // accepted filters showed up to a tenth more peak memory).
+  InlineArena<3072> memory_;
   // Deques: terms and sequences point at each other, so they must not move.
-  std::pmr::deque<Term> terms_{&memory_};
-  std::pmr::deque<Seq> seqs_{&memory_};
-  std::pmr::deque<std::vector<Term *>> owns_{&memory_}; // apart: most terms never need one
-  std::pmr::vector<Term *> built_{&memory_};            // terms with a node of their own
+  std::pmr::deque<Term> terms_{memory_.resource()};
+  std::pmr::deque<Seq> seqs_{memory_.resource()};
+  // Apart: most terms never need one.
+  std::pmr::deque<std::vector<Term *>> owns_{memory_.resource()};
+  std::pmr::vector<Term *> built_{memory_.resource()}; // terms with a node of their own
 };
 
 } // namespace wse::normal_form

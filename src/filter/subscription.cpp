@@ -5,6 +5,7 @@
 #include "expression/normal_form.h"
 #include "filter/filter.h"
 #include "topic/topic_filter.h"
+#include "util/inline_arena.h"
 #include "util/error.h"
 #include "wse_config.h"
 
@@ -17,6 +18,7 @@ using wse::equal_op_get_type;
 using wse::EqualOp;
 using wse::Expression;
 using wse::ExpressionDnfSize;
+using wse::InlineArena;
 using wse::not_equal_op_get_type;
 using wse::NotEqualOp;
 using wse::wse_content_filter_compile;
@@ -213,10 +215,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // All entries under one conjunction, whose normal form is read without building it: the
   // entries own their trees for as long as this takes.
   // The few trees of an ordinary filter fit in the frame; any number more go to the heap.
-  Expression *inline_trees[8];
-  std::pmr::monotonic_buffer_resource memory(inline_trees, sizeof inline_trees,
-                                             std::pmr::new_delete_resource());
-  Trees trees(&memory);
+  InlineArena<8 * sizeof(Expression *)> memory;
+  Trees trees(memory.resource());
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
