@@ -6,6 +6,7 @@
 // Input: the filter text (a byte 0 ends it).
 #include "content/content_filter.h"
 #include "fuzz_support.h"
+#include "support/tree_depth.h"
 #include "platform_cgi.h"
 #include "util/gobject_ptr.h"
 #include "wse.h"
@@ -40,21 +41,8 @@ using Entry = std::unique_ptr<WseContentFilter, EntryDeleter>;
 bool too_complex_message(const char *message)
 {
   return std::strcmp(message, WSE_TOO_COMPLEX_DEPTH) == 0 ||
-         std::strcmp(message, WSE_TOO_COMPLEX_TESTS) == 0;
-}
-
-// The depth of a tree, a test being 1 deep.
-guint depth(Expression *node)
-{
-  guint deepest = 0;
-  if (IS_AND_OP(node) || IS_OR_OP(node)) {
-    GSList *children = IS_AND_OP(node) ? and_op_get_children(node) : or_op_get_children(node);
-    for (GSList *l = children; l != nullptr; l = l->next)
-      deepest = std::max(deepest, depth(static_cast<Expression *>(l->data)));
-  } else if (IS_NOT_OP(node)) {
-    deepest = depth(not_op_get_child(node));
-  }
-  return deepest + 1;
+         std::strcmp(message, WSE_TOO_COMPLEX_TESTS) == 0 ||
+         std::strcmp(message, WSE_TOO_COMPLEX_TREE_BYTES) == 0;
 }
 
 // The grammar builds only these: connectives, item tests without name space, FalseConst for
@@ -123,18 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   // The parser on its own.
   char *raw_message = nullptr;
-  gboolean too_deep = FALSE;
-  Node parsed = Node::take(wse_content_filter_parse_full(text.c_str(), &raw_message, &too_deep));
+  wse::WseContentParseReport report = {};
+  Node parsed = Node::take(wse_content_filter_parse_full(text.c_str(), &raw_message, &report));
   wse::GCharPtr message(raw_message);
   Outcome direct;
   if (parsed) {
-    check(message == nullptr && !too_deep, "a successful parse with a message", text);
+    check(message == nullptr && !report.too_complex, "a successful parse with a message", text);
     check_parsed_tree(parsed.get(), text);
-    const guint parsed_depth = depth(parsed.get());
-    check(parsed_depth <= WSE_MAX_FILTER_DEPTH, "a parsed tree deeper than the bound",
-          std::to_string(parsed_depth));
+    // The tree kept is no deeper than the parse counted, and the count keeps the bound.
+    const guint parsed_depth = wse_test::tree_depth(parsed.get());
+    check(parsed_depth <= report.depth && report.depth <= WSE_MAX_FILTER_DEPTH,
+          "a parsed tree deeper than counted or than the bound",
+          std::to_string(parsed_depth) + " > " + std::to_string(report.depth));
+    check(report.tree_bytes_left <= WSE_MAX_TREE_BYTES, "a parse that gave bytes back");
     direct.tree = tree_text(parsed.get());
-  } else if (too_deep) {
+  } else if (report.too_complex) {
     check(message != nullptr && too_complex_message(message.get()),
           "a too complex text without its message", message ? message.get() : "(none)");
     direct.message = message.get();

@@ -28,9 +28,10 @@ void wse_content_filter_free(WseContentFilter *entry)
   g_free(entry);
 }
 
-gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
+gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes, GError **error)
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
+  g_return_val_if_fail(tree_bytes != nullptr, FALSE);
   if (entry->compiled != nullptr)
     return TRUE;
 
@@ -48,23 +49,33 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
 
   // An entry without text has nothing to parse: it fails like the empty text.
   char *message = nullptr;
-  gboolean too_deep = FALSE;
+  WseContentParseReport report = {};
+  report.tree_bytes_left = WSE_MAX_TREE_BYTES - MIN(*tree_bytes, WSE_MAX_TREE_BYTES);
   Expression *tree =
-      wse_content_filter_parse_full(entry->text != nullptr ? entry->text : "", &message, &too_deep);
+      wse_content_filter_parse_full(entry->text != nullptr ? entry->text : "", &message, &report);
   wse::GCharPtr owned_message(message);
   if (tree == nullptr) {
-    wse_set_error(error, too_deep ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s", message);
+    wse_set_error(error, report.too_complex ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
+                  message);
     return FALSE;
   }
+  *tree_bytes = WSE_MAX_TREE_BYTES - report.tree_bytes_left;
   entry->compiled = tree;
   return TRUE;
 }
 
-gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder, GError **error)
+gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
+{
+  guint64 tree_bytes = 0;
+  return wse_content_filter_compile(entry, &tree_bytes, error);
+}
+
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, guint64 *tree_bytes,
+                                          GString *builder, GError **error)
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(builder != nullptr, FALSE);
-  if (!wse_content_filter_compile(entry, error))
+  if (!wse_content_filter_compile(entry, tree_bytes, error))
     return FALSE;
   wse::GCharPtr encoded(CGI_encode(entry->text));
   if (encoded == nullptr) {
@@ -73,6 +84,12 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *buil
   }
   g_string_append(builder, encoded.get());
   return TRUE;
+}
+
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder, GError **error)
+{
+  guint64 tree_bytes = 0;
+  return wse_content_filter_to_url_params(entry, &tree_bytes, builder, error);
 }
 
 gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,

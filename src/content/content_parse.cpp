@@ -7,11 +7,11 @@
 #include "wse_config.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <iterator>
 #include <memory_resource>
 #include <utility>
-#include <vector>
 
 namespace wse {
 namespace {
@@ -82,26 +82,72 @@ Expression *take_node(WseContentParseContext *context, Expression *node)
   return node;
 }
 
-// A new node over operands of the given depths, unless it would be too deep.
-template <typename Make>
-WseContentTree make_tree(WseContentParseContext *context, guint depth, Make make)
+// Fails the parse: the first failure's bound, if any, names it; nothing is built from here on.
+void fail(WseContentParseContext *context, const char *too_complex)
 {
-  if (depth > WSE_MAX_FILTER_DEPTH) {
-    context->too_deep = TRUE;
-    return {nullptr, 0, 1};
+  if (!context->failed && too_complex != nullptr)
+    context->too_complex = too_complex;
+  context->failed = TRUE;
+}
+
+constexpr WseContentTree kFailedTree = {nullptr, 0, 1};
+constexpr guint kNoPredicate = G_MAXUINT;
+constexpr WseContentPredicate kFailedPredicate = {kNoPredicate, 0};
+
+// Whether the operands can be built on: none of them failed, and the parse has not. Checked by
+// every builder, so that an action that went on after a failure builds nothing on it.
+bool usable(WseContentParseContext *context, std::initializer_list<WseContentTree> operands)
+{
+  for (const WseContentTree &operand : operands)
+    if (operand.node == nullptr)
+      fail(context, nullptr);
+  return !context->failed;
+}
+
+bool usable(WseContentParseContext *context, std::initializer_list<WseContentPredicate> operands)
+{
+  for (const WseContentPredicate &operand : operands)
+    if (operand.index == kNoPredicate)
+      fail(context, nullptr);
+  return !context->failed;
+}
+
+// One level above the deepest operand, or 0 when that passes the bound, which fails the parse.
+template <typename Operand>
+guint level_above(WseContentParseContext *context, std::initializer_list<Operand> operands)
+{
+  guint depth = 0;
+  for (const Operand &operand : operands)
+    depth = MAX(depth, operand.depth);
+  if (depth >= WSE_MAX_FILTER_DEPTH) {
+    fail(context, WSE_TOO_COMPLEX_DEPTH);
+    return 0;
   }
+  return depth + 1;
+}
+
+// A new node over the operands, unless they failed or it would be too deep.
+template <typename Make>
+WseContentTree make_tree(WseContentParseContext *context,
+                         std::initializer_list<WseContentTree> operands, Make make)
+{
+  if (!usable(context, operands))
+    return kFailedTree;
+  const guint depth = level_above(context, operands);
+  if (depth == 0)
+    return kFailedTree;
   return {register_node(context, make()), depth, 1};
 }
 
-constexpr guint kNoPredicate = G_MAXUINT;
-
-WseContentPredicate add_record(WseContentParseContext *context, guint depth,
+WseContentPredicate add_record(WseContentParseContext *context,
+                               std::initializer_list<WseContentPredicate> operands,
                                const WsePredicateRecord &record)
 {
-  if (depth > WSE_MAX_FILTER_DEPTH) {
-    context->too_deep = TRUE;
-    return {kNoPredicate, 0};
-  }
+  if (!usable(context, operands))
+    return kFailedPredicate;
+  const guint depth = operands.size() == 0 ? 1 : level_above(context, operands);
+  if (depth == 0)
+    return kFailedPredicate;
   auto &records = storage_of(context)->records;
   records.push_back(record);
   return {static_cast<guint>(records.size() - 1), depth};
@@ -110,31 +156,6 @@ WseContentPredicate add_record(WseContentParseContext *context, guint depth,
 void drop_records(WseContentParseContext *context)
 {
   storage_of(context)->records.clear();
-}
-
-// The tests of a merged item test, walked without recursion: a predicate nests as deep as the
-// depth bound lets it.
-guint count_tests(Expression *node)
-{
-  // Most item tests merge into one test: no walk for those.
-  if (IS_EQUAL_OP(node) || IS_NOT_EQUAL_OP(node))
-    return 1;
-  guint tests = 0;
-  std::vector<Expression *> pending = {node};
-  while (!pending.empty()) {
-    Expression *next = pending.back();
-    pending.pop_back();
-    if (IS_AND_OP(next) || IS_OR_OP(next)) {
-      for (GSList *l = IS_AND_OP(next) ? and_op_get_children(next) : or_op_get_children(next);
-           l != nullptr; l = l->next)
-        pending.push_back(static_cast<Expression *>(l->data));
-    } else if (IS_NOT_OP(next)) {
-      pending.push_back(not_op_get_child(next));
-    } else if (IS_EQUAL_OP(next) || IS_NOT_EQUAL_OP(next)) {
-      ++tests;
-    }
-  }
-  return tests;
 }
 
 } // namespace
@@ -179,29 +200,42 @@ Expression *wse_content_filter_parse(const char *text, char **error_message)
 
 namespace {
 
-Expression *parse(const char *text, char **error_message, gboolean *too_deep, GPtrArray *conjuncts)
+Expression *parse(const char *text, char **error_message, WseContentParseReport *report,
+                  GPtrArray *conjuncts)
 {
   WseContentParseStorage storage;
   WseContentParseContext context = {};
   context.storage = &storage;
-  context.error_message = error_message;
+  // The message goes to the caller only with a failure.
+  char *message = nullptr;
+  context.error_message = &message;
+  context.tree_bytes_left = report != nullptr ? report->tree_bytes_left : WSE_MAX_TREE_BYTES;
   context.split_conjuncts = conjuncts != nullptr;
   context.conjuncts = conjuncts;
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
   context.lexer = wse_content_lexer_new(&context);
   // A text longer than the lexer takes is too complex, as one past the bound on filter bytes.
   const bool too_long = !wse_content_lexer_scan_string(context.lexer, text);
-  const bool accepted = !too_long && wse_content_yyparse(&context) == 0;
+  // An action that failed ends the parse; one that went on would still fail it.
+  const bool accepted = !too_long && wse_content_yyparse(&context) == 0 && !context.failed;
+  const int stop = wse_content_lexer_token_position(context.lexer);
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
+  const bool too_complex = too_long || context.too_complex != nullptr;
+  if (too_complex)
+    g_free(std::exchange(message, nullptr));
   if (too_long)
-    *error_message = g_strdup_printf(WSE_TOO_COMPLEX_PREFIX ": more than %" G_GSIZE_FORMAT
-                                                            " bytes in one content text",
-                                     WSE_CONTENT_LEXER_MAX_BYTES);
-  else if (context.too_deep || context.too_many_tests)
-    *error_message = g_strdup(context.too_deep ? WSE_TOO_COMPLEX_DEPTH : WSE_TOO_COMPLEX_TESTS);
-  if (too_deep != nullptr)
-    *too_deep = too_long || context.too_deep || context.too_many_tests;
+    message = g_strdup_printf(WSE_TOO_COMPLEX_PREFIX ": more than %" G_GSIZE_FORMAT
+                                                     " bytes in one content text",
+                              WSE_CONTENT_LEXER_MAX_BYTES);
+  else if (context.too_complex != nullptr)
+    message = g_strdup(context.too_complex);
+  else if (!accepted && message == nullptr)
+    message = g_strdup("failed to parse message content filter");
+  if (!accepted)
+    *error_message = message;
+  else
+    g_free(message);
 
   Expression *result = accepted ? std::exchange(context.result, nullptr) : nullptr;
   // Trailing tokens are refused after the chain was split.
@@ -209,6 +243,13 @@ Expression *parse(const char *text, char **error_message, gboolean *too_deep, GP
     for (guint i = conjuncts_before; i < conjuncts->len; ++i)
       g_object_unref(conjuncts->pdata[i]);
     g_ptr_array_set_size(conjuncts, conjuncts_before);
+  }
+  if (report != nullptr) {
+    report->too_complex = too_complex;
+    report->stop = stop;
+    report->depth = accepted ? context.depth : 0;
+    if (accepted)
+      report->tree_bytes_left = context.tree_bytes_left;
   }
   // After acceptance the lists are empty; after a failure this releases all the parse made,
   // including a result stored before trailing tokens were rejected.
@@ -219,21 +260,21 @@ Expression *parse(const char *text, char **error_message, gboolean *too_deep, GP
 } // namespace
 
 Expression *wse_content_filter_parse_full(const char *text, char **error_message,
-                                          gboolean *too_deep)
+                                          WseContentParseReport *report)
 {
   g_return_val_if_fail(text != nullptr, nullptr);
   g_return_val_if_fail(error_message != nullptr, nullptr);
-  return parse(text, error_message, too_deep, nullptr);
+  return parse(text, error_message, report, nullptr);
 }
 
 gboolean wse_content_filter_parse_conjunction(const char *text, char **error_message,
-                                              gboolean *too_deep, GPtrArray *trees)
+                                              WseContentParseReport *report, GPtrArray *trees)
 {
   g_return_val_if_fail(text != nullptr, FALSE);
   g_return_val_if_fail(error_message != nullptr, FALSE);
   g_return_val_if_fail(trees != nullptr, FALSE);
   const guint before = trees->len;
-  Expression *whole = parse(text, error_message, too_deep, trees);
+  Expression *whole = parse(text, error_message, report, trees);
   if (whole != nullptr)
     g_ptr_array_add(trees, whole);
   return trees->len > before;
@@ -242,7 +283,7 @@ gboolean wse_content_filter_parse_conjunction(const char *text, char **error_mes
 WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentTree left,
                                     WseContentTree right)
 {
-  return make_tree(context, 1 + MAX(left.depth, right.depth), [&] {
+  return make_tree(context, {left, right}, [&] {
     return or_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
   });
 }
@@ -252,30 +293,36 @@ WseContentTree wse_content_parse_or(WseContentParseContext *context, WseContentT
 WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContentTree left,
                                      WseContentTree right)
 {
-  const guint depth = 1 + MAX(left.depth, right.depth);
   auto make = [&] {
     return and_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
   };
-  if (context->split_conjuncts && right.depth <= WSE_MAX_FILTER_DEPTH)
-    return {register_node(context, make()), depth, left.conjuncts + 1};
-  WseContentTree tree = make_tree(context, depth, make);
+  if (context->split_conjuncts && right.depth <= WSE_MAX_FILTER_DEPTH) {
+    if (!usable(context, {left, right}))
+      return kFailedTree;
+    return {register_node(context, make()), 1 + MAX(left.depth, right.depth), left.conjuncts + 1};
+  }
+  WseContentTree tree = make_tree(context, {left, right}, make);
   tree.conjuncts = left.conjuncts + 1;
   return tree;
 }
 
+// The URL form wraps each entry in parentheses, and reads them back as entries each as deep as
+// the bound allows: parentheses around a filter expression add no level (the parser's stacks
+// bound how many there can be), but a chain past the bound ends here.
 WseContentTree wse_content_parse_group(WseContentParseContext *context, WseContentTree tree)
 {
+  if (!usable(context, {tree}))
+    return kFailedTree;
   if (tree.depth > WSE_MAX_FILTER_DEPTH) {
-    context->too_deep = TRUE;
-    return {nullptr, 0, 1};
+    fail(context, WSE_TOO_COMPLEX_DEPTH);
+    return kFailedTree;
   }
-  tree.conjuncts = 1;
-  return tree;
+  return {tree.node, tree.depth, 1};
 }
 
 WseContentTree wse_content_parse_not(WseContentParseContext *context, WseContentTree operand)
 {
-  return make_tree(context, 1 + operand.depth,
+  return make_tree(context, {operand},
                    [&] { return not_op_new_take(take_node(context, operand.node)); });
 }
 
@@ -283,61 +330,90 @@ WseContentPredicate wse_content_parse_predicate_or(WseContentParseContext *conte
                                                    WseContentPredicate left,
                                                    WseContentPredicate right)
 {
-  return add_record(context, 1 + MAX(left.depth, right.depth),
-                    {WSE_PREDICATE_OR, nullptr, left.index, right.index});
+  return add_record(context, {left, right},
+                    {WSE_PREDICATE_OR, nullptr, 0, left.index, right.index});
 }
 
 WseContentPredicate wse_content_parse_predicate_and(WseContentParseContext *context,
                                                     WseContentPredicate left,
                                                     WseContentPredicate right)
 {
-  return add_record(context, 1 + MAX(left.depth, right.depth),
-                    {WSE_PREDICATE_AND, nullptr, left.index, right.index});
+  return add_record(context, {left, right},
+                    {WSE_PREDICATE_AND, nullptr, 0, left.index, right.index});
 }
 
 WseContentPredicate wse_content_parse_predicate_not(WseContentParseContext *context,
                                                     WseContentPredicate operand)
 {
-  return add_record(context, 1 + operand.depth,
-                    {WSE_PREDICATE_NOT, nullptr, operand.index, kNoPredicate});
+  return add_record(context, {operand},
+                    {WSE_PREDICATE_NOT, nullptr, 0, operand.index, kNoPredicate});
 }
 
+WseContentPredicate wse_content_parse_predicate_group(WseContentParseContext *context,
+                                                      WseContentPredicate predicate)
+{
+  if (!usable(context, {predicate}))
+    return kFailedPredicate;
+  const guint depth = level_above(context, {predicate});
+  if (depth == 0)
+    return kFailedPredicate;
+  return {predicate.index, depth};
+}
+
+// Each string is measured once, here: the merge copies it by its length as often as the
+// predicate makes it.
 WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string)
 {
   release_string(context);
-  return add_record(context, 1, {WSE_PREDICATE_NAME, string, 0, 0});
+  return add_record(context, {}, {WSE_PREDICATE_NAME, string, std::strlen(string), 0, 0});
 }
 
 WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string)
 {
   release_string(context);
-  return add_record(context, 1, {WSE_PREDICATE_VALUE, string, 0, 0});
+  return add_record(context, {}, {WSE_PREDICATE_VALUE, string, std::strlen(string), 0, 0});
 }
 
 // The brackets make no node: the item test's tree is its predicate's.
-WseContentPredicate wse_content_parse_node_test(WseContentParseContext *,
+WseContentPredicate wse_content_parse_node_test(WseContentParseContext *context,
                                                 WseContentPredicate predicate)
 {
-  return predicate;
+  return usable(context, {predicate}) ? predicate : kFailedPredicate;
 }
 
-// The merge may put one conjunction around the predicate's comparisons. Its tests are counted
-// as they come, so that a text of too many stops at the first test past the bound instead of
-// being built in full: the normal form holds every test of the text at least once (unless a
-// constant absorbs it).
+// The merge may put one conjunction around the predicate's comparisons, and copies a
+// comparison's string into every comparison it completes, so a short text can ask for many
+// copies of a long string. What it would make is counted first, and an item test past the
+// bound on tests or on the bytes the trees may own is never made: a text past either stops at
+// that item test, at the cost of one walk over its records.
 WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
                                            WseContentPredicate predicate)
 {
-  Expression *node =
-      wse_item_test_merge_predicate(storage_of(context)->records.data(), predicate.index);
-  drop_records(context);
-  const guint tests = count_tests(node);
-  if (tests > WSE_MAX_TESTS - MIN(context->tests, WSE_MAX_TESTS)) {
-    g_object_unref(node);
-    context->too_many_tests = TRUE;
-    return {nullptr, 0, 1};
+  if (!usable(context, {predicate}))
+    return kFailedTree;
+  auto &records = storage_of(context)->records;
+  const auto n_records = static_cast<guint>(records.size());
+  WseItemTestCost cost = {0, 0};
+  if (!wse_item_test_merge_cost(records.data(), n_records, predicate.index, &cost)) {
+    fail(context, nullptr);
+    return kFailedTree;
   }
-  context->tests += tests;
+  if (cost.tests > WSE_MAX_TESTS - MIN(context->tests, WSE_MAX_TESTS)) {
+    fail(context, WSE_TOO_COMPLEX_TESTS);
+    return kFailedTree;
+  }
+  if (cost.bytes > context->tree_bytes_left) {
+    fail(context, WSE_TOO_COMPLEX_TREE_BYTES);
+    return kFailedTree;
+  }
+  Expression *node = wse_item_test_merge_predicate(records.data(), n_records, predicate.index);
+  drop_records(context);
+  if (node == nullptr) {
+    fail(context, nullptr);
+    return kFailedTree;
+  }
+  context->tests += static_cast<guint>(cost.tests);
+  context->tree_bytes_left -= cost.bytes;
   return {register_node(context, node), predicate.depth, 1};
 }
 
@@ -348,6 +424,8 @@ WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
                                               WseContentPredicate predicate)
 {
   drop_records(context);
+  if (!usable(context, {predicate}))
+    return kFailedTree;
   return {register_node(context, false_const_new()), predicate.depth, 1};
 }
 
@@ -355,7 +433,10 @@ WseContentTree wse_content_parse_element_item(WseContentParseContext *context,
 // refused where it was made): its operands become the result, from the last one up the chain.
 void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tree)
 {
+  if (!usable(context, {tree}))
+    return;
   context->result = take_node(context, tree.node);
+  context->depth = MIN(tree.depth, WSE_MAX_FILTER_DEPTH);
   if (tree.depth <= WSE_MAX_FILTER_DEPTH || context->conjuncts == nullptr)
     return;
   Expression *chain = std::exchange(context->result, nullptr);
@@ -371,10 +452,11 @@ void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tr
   g_object_unref(chain);
 }
 
-// The parser reports at most once per parse: it has no error recovery, so the first error
-// ends it.
+// The parser has no error recovery, so the first error ends it and it reports once; a message
+// stored before is replaced.
 void wse_content_parse_error(WseContentParseContext *context, const char *message)
 {
+  g_free(*context->error_message);
   *context->error_message = g_strdup_printf(
       "around character %d: %s", wse_content_lexer_token_position(context->lexer), message);
 }

@@ -3,7 +3,9 @@
  * whose predicate is a boolean combination of @Name="..." and @Value="..." comparisons.
  *
  * Every node an action makes is registered in the parse context until a later action takes it
- * over, so a failed parse releases everything through the context (no %destructor needed). A
+ * over, so a failed parse releases everything through the context (no %destructor needed).
+ * A failure is a state of the context, set by the builder that fails, never a value that each
+ * rule must recognise. A
  * predicate makes no nodes: its comparisons and connectives are records of the context, from
  * which the item test's tree is built when the item test is complete.
  */
@@ -31,6 +33,14 @@ using namespace wse;
  * bound, past which the parse fails with "memory exhausted". */
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+
+/* The one way an action ends: after what it does, the parse stops if it failed. */
+#define CHECK(action)                                                                              \
+  do {                                                                                             \
+    action;                                                                                        \
+    if (context->failed)                                                                           \
+      YYABORT;                                                                                     \
+  } while (0)
 
 static int wse_content_yylex(WSE_CONTENT_YYSTYPE *value, WseContentParseContext *context)
 {
@@ -74,58 +84,61 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
 
 %%
 
+/* Every action has one shape: CHECK(what it does). A builder that fails fails the parse, and
+ * CHECK ends it there, so nothing after the failure is read; a builder also refuses a failed
+ * operand, so an action that went on could still build nothing on it. */
 start:
-  filter_expression { wse_content_parse_finish(context, $1); }
+  filter_expression { CHECK(wse_content_parse_finish(context, $1)); }
 ;
 
 filter_expression:
   and_filter_expression
-| filter_expression "or" and_filter_expression { $$ = wse_content_parse_or(context, $1, $3); if (!$$.node) YYABORT; }
+| filter_expression "or" and_filter_expression { CHECK($$ = wse_content_parse_or(context, $1, $3)); }
 ;
 
 and_filter_expression:
   primary_filter_expression
-| and_filter_expression "and" primary_filter_expression { $$ = wse_content_parse_and(context, $1, $3); if (!$$.node) YYABORT; }
+| and_filter_expression "and" primary_filter_expression { CHECK($$ = wse_content_parse_and(context, $1, $3)); }
 ;
 
 primary_filter_expression:
   bool_expr
-| "not" "(" filter_expression ")" { $$ = wse_content_parse_not(context, $3); if (!$$.node) YYABORT; }
-| "(" filter_expression ")" { $$ = wse_content_parse_group(context, $2); if (!$$.node) YYABORT; }
+| "not" "(" filter_expression ")" { CHECK($$ = wse_content_parse_not(context, $3)); }
+| "(" filter_expression ")" { CHECK($$ = wse_content_parse_group(context, $2)); }
 ;
 
 bool_expr:
-  "boolean" "(" path_expr ")" { $$ = $3; }
+  "boolean" "(" path_expr ")" { CHECK($$ = $3); }
 ;
 
 path_expr:
-  "//SimpleItem" node_test { $$ = wse_content_parse_item_test(context, $2); if (!$$.node) YYABORT; }
-| "//ElementItem" node_test { $$ = wse_content_parse_element_item(context, $2); }
+  "//SimpleItem" node_test { CHECK($$ = wse_content_parse_item_test(context, $2)); }
+| "//ElementItem" node_test { CHECK($$ = wse_content_parse_element_item(context, $2)); }
 ;
 
 node_test:
-  "[" attr_expr "]" { $$ = wse_content_parse_node_test(context, $2); if ($$.index == G_MAXUINT) YYABORT; }
+  "[" attr_expr "]" { CHECK($$ = wse_content_parse_node_test(context, $2)); }
 ;
 
 attr_expr:
   and_attr_expr
-| attr_expr "or" and_attr_expr { $$ = wse_content_parse_predicate_or(context, $1, $3); if ($$.index == G_MAXUINT) YYABORT; }
+| attr_expr "or" and_attr_expr { CHECK($$ = wse_content_parse_predicate_or(context, $1, $3)); }
 ;
 
 and_attr_expr:
   primary_attr_expr
-| and_attr_expr "and" primary_attr_expr { $$ = wse_content_parse_predicate_and(context, $1, $3); if ($$.index == G_MAXUINT) YYABORT; }
+| and_attr_expr "and" primary_attr_expr { CHECK($$ = wse_content_parse_predicate_and(context, $1, $3)); }
 ;
 
 primary_attr_expr:
   attr_comp
-| "not" "(" attr_expr ")" { $$ = wse_content_parse_predicate_not(context, $3); if ($$.index == G_MAXUINT) YYABORT; }
-| "(" attr_expr ")" { $$ = $2; }
+| "not" "(" attr_expr ")" { CHECK($$ = wse_content_parse_predicate_not(context, $3)); }
+| "(" attr_expr ")" { CHECK($$ = wse_content_parse_predicate_group(context, $2)); }
 ;
 
 attr_comp:
-  "@Name" "=" STRING { $$ = wse_content_parse_name(context, $3); }
-| "@Value" "=" STRING { $$ = wse_content_parse_value(context, $3); }
+  "@Name" "=" STRING { CHECK($$ = wse_content_parse_name(context, $3)); }
+| "@Value" "=" STRING { CHECK($$ = wse_content_parse_value(context, $3)); }
 ;
 
 %%

@@ -7,73 +7,143 @@
 namespace wse {
 namespace {
 
-// The fields of a test or of a surrounding conjunction; borrowed strings, each may be NULL.
+// The fields of a test or of a surrounding conjunction; borrowed strings, each may be NULL, with
+// their lengths.
 struct Fields {
   const char *key;
+  gsize key_length;
   const char *value;
-  const char *name_space;
+  gsize value_length;
 };
 
 // Two fields conflict when both are present; their texts are not compared, because one item
 // has only one name and one value.
 bool conflict(const Fields &a, const Fields &b)
 {
-  return (a.key != nullptr && b.key != nullptr) || (a.value != nullptr && b.value != nullptr) ||
-         (a.name_space != nullptr && b.name_space != nullptr);
+  return (a.key != nullptr && b.key != nullptr) || (a.value != nullptr && b.value != nullptr);
 }
 
-const char *either(const char *own, const char *context)
+// The fields of own, those of context where own has none.
+Fields either(const Fields &own, const Fields &context)
 {
-  return own != nullptr ? own : context;
+  Fields both = own;
+  if (both.key == nullptr) {
+    both.key = context.key;
+    both.key_length = context.key_length;
+  }
+  if (both.value == nullptr) {
+    both.value = context.value;
+    both.value_length = context.value_length;
+  }
+  return both;
 }
 
-// A comparison completed by the context, or FalseConst where the two disagree.
-Expression *complete(const Fields &own, const Fields &context)
-{
-  if (conflict(own, context))
-    return false_const_new();
-  return equal_op_new(either(own.key, context.key), either(own.value, context.value),
-                      either(own.name_space, context.name_space));
-}
+// Makes the merge's nodes: a new reference each, operands taken over. Item tests name no name
+// space.
+struct Build {
+  using Node = Expression *;
+  static Node none() { return nullptr; }
+  static Node test(const Fields &f)
+  {
+    return equal_op_new_sized(
+        f.key, f.key != nullptr ? static_cast<gssize>(f.key_length) : -1, f.value,
+        f.value != nullptr ? static_cast<gssize>(f.value_length) : -1, nullptr, -1);
+  }
+  static Node never() { return false_const_new(); }
+  static Node negation(Node operand) { return not_op_new_take(operand); }
+  static Node disjunction(Node a, Node b) { return or_op_new_take(a, b, nullptr); }
+  static Node conjunction(const Node *parts, int n, const Fields *item)
+  {
+    Expression *result = and_op_new(nullptr);
+    for (int i = 0; i < n; ++i)
+      and_op_add_take(result, parts[i]);
+    if (item != nullptr)
+      and_op_add_take(result, test(*item));
+    return result;
+  }
+  static void release(Node node)
+  {
+    if (node != nullptr)
+      g_object_unref(node);
+  }
+};
+
+// Counts what Build would make, so that a merge past a bound is refused before its copies
+// exist: one string under or / not( ) is copied into every comparison it completes.
+struct Count {
+  using Node = WseItemTestCost;
+  static Node none() { return {0, 0}; }
+  static Node test(const Fields &f)
+  {
+    return {(f.key != nullptr ? f.key_length + 1 : 0) +
+                (f.value != nullptr ? f.value_length + 1 : 0),
+            1};
+  }
+  static Node never() { return {0, 0}; }
+  static Node negation(Node operand) { return operand; }
+  static Node disjunction(Node a, Node b) { return {a.bytes + b.bytes, a.tests + b.tests}; }
+  static Node conjunction(const Node *parts, int n, const Fields *item)
+  {
+    Node sum = item != nullptr ? test(*item) : none();
+    for (int i = 0; i < n; ++i)
+      sum = disjunction(sum, parts[i]);
+    return sum;
+  }
+  static void release(Node) {}
+};
 
 // The merge of an item test's comparisons, over the parse's records of its predicate, whose
 // connectives have two operands (one for not); a record stands for the node the grammar's
 // rules would make, and the merge gives the tree that merging those nodes gives. Predicates
 // nest as deep as the depth bound allows, so the walk keeps its own stack instead of
-// recursing.
-class RecordMerge {
+// recursing. An operand must be an earlier record, as the parser writes them: any other index
+// fails the merge, which then makes nothing.
+template <typename Make> class RecordMerge {
 public:
-  explicit RecordMerge(const WsePredicateRecord *records) : records_(records) {}
+  using Node = typename Make::Node;
 
-  Expression *merge(guint root)
+  RecordMerge(const WsePredicateRecord *records, guint n_records)
+      : records_(records), n_records_(n_records)
   {
+  }
+
+  bool merge(guint root, Node *result)
+  {
+    if (root >= n_records_)
+      return false;
     // A lone comparison is the predicate's own node, unchanged whatever the context.
     if (is_comparison(root)) {
-      const Fields own = fields(records_[root]);
-      return equal_op_new(own.key, own.value, own.name_space);
+      *result = Make::test(fields(records_[root]));
+      return true;
     }
-    Expression *result = nullptr;
-    if (!enter(root, {nullptr, nullptr, nullptr}, &result))
-      return result;
+    *result = Make::none();
+    if (!enter(root, kNoContext, result))
+      return !failed_;
     while (frames_ && !frames_->empty()) {
       Frame &top = frames_->back();
-      if (top.next < top.n_operands) {
+      if (!failed_ && top.next < top.n_operands) {
         const guint operand = top.operands[top.next];
-        Expression **slot = &top.parts[top.next];
+        Node *slot = &top.parts[top.next];
         const Fields context = top.context;
         ++top.next;
         enter(operand, context, slot);
         continue;
       }
-      Expression *made = finish(top);
-      Expression **slot = top.result;
+      Node made = failed_ ? discard(top) : finish(top);
+      Node *slot = top.result;
       frames_->pop_back();
       *slot = made;
     }
-    return result;
+    if (failed_) {
+      Make::release(*result);
+      *result = Make::none();
+    }
+    return !failed_;
   }
 
 private:
+  static constexpr Fields kNoContext = {nullptr, 0, nullptr, 0};
+
   // A connective being merged: its operands still to merge, with the context they get, and
   // the parts merged so far.
   struct Frame {
@@ -82,8 +152,8 @@ private:
     guint operands[2];
     int n_operands;
     int next;
-    Expression *parts[2];
-    Expression **result; // where the merged node goes
+    Node parts[2];
+    Node *result; // where the merged node goes
   };
 
   bool is_comparison(guint index) const
@@ -95,31 +165,48 @@ private:
   static Fields fields(const WsePredicateRecord &record)
   {
     if (record.kind == WSE_PREDICATE_NAME)
-      return {record.string, nullptr, nullptr};
-    return {nullptr, record.string, nullptr};
+      return {record.string, record.length, nullptr, 0};
+    return {nullptr, 0, record.string, record.length};
+  }
+
+  // An operand of the record at index: an earlier record, or the merge fails.
+  bool operand(guint index, guint of)
+  {
+    if (index < of)
+      return true;
+    failed_ = true;
+    return false;
   }
 
   // Merges what can be merged at once into *result and returns false, or pushes the frame of a
   // connective whose operands come first and returns true. An operand of or / not that is a
   // comparison is completed by the context; a conjunction's comparisons form its item, which is
   // the context of its other operands.
-  bool enter(guint index, const Fields &context, Expression **result)
+  bool enter(guint index, const Fields &context, Node *result)
   {
     const WsePredicateRecord &record = records_[index];
-    Frame frame = {record.kind, context, {0, 0}, 0, 0, {nullptr, nullptr}, result};
+    Frame frame = {record.kind, context, {0, 0}, 0, 0, {Make::none(), Make::none()}, result};
     switch (record.kind) {
     case WSE_PREDICATE_NAME:
-    case WSE_PREDICATE_VALUE:
-      *result = complete(fields(record), context);
+    case WSE_PREDICATE_VALUE: {
+      const Fields own = fields(record);
+      *result = conflict(own, context) ? Make::never() : Make::test(either(own, context));
       return false;
+    }
     case WSE_PREDICATE_NOT:
+      if (!operand(record.first, index))
+        return false;
       frame.operands[frame.n_operands++] = record.first;
       break;
     case WSE_PREDICATE_OR:
+      if (!operand(record.first, index) || !operand(record.second, index))
+        return false;
       frame.operands[frame.n_operands++] = record.first;
       frame.operands[frame.n_operands++] = record.second;
       break;
     case WSE_PREDICATE_AND: {
+      if (!operand(record.first, index) || !operand(record.second, index))
+        return false;
       Fields item = context;
       for (guint operand : {record.first, record.second}) {
         if (!is_comparison(operand)) {
@@ -128,19 +215,21 @@ private:
         }
         const Fields own = fields(records_[operand]);
         if (conflict(item, own)) {
-          *result = false_const_new();
+          *result = Make::never();
           return false;
         }
-        item = {either(item.key, own.key), either(item.value, own.value),
-                either(item.name_space, own.name_space)};
+        item = either(item, own);
       }
       frame.context = item;
       if (frame.n_operands == 0) {
-        *result = equal_op_new(item.key, item.value, item.name_space);
+        *result = Make::test(item);
         return false;
       }
       break;
     }
+    default:
+      failed_ = true;
+      return false;
     }
     if (!frames_)
       frames_.emplace();
@@ -149,30 +238,35 @@ private:
   }
 
   // The node of a connective whose operands are merged.
-  static Expression *finish(Frame &frame)
+  static Node finish(Frame &frame)
   {
     switch (frame.kind) {
     case WSE_PREDICATE_NOT:
-      return not_op_new_take(frame.parts[0]);
+      return Make::negation(frame.parts[0]);
     case WSE_PREDICATE_OR:
-      return or_op_new_take(frame.parts[0], frame.parts[1], nullptr);
+      return Make::disjunction(frame.parts[0], frame.parts[1]);
     case WSE_PREDICATE_AND:
     default: {
       const Fields &item = frame.context;
       const bool has_test = item.key != nullptr || item.value != nullptr;
       if (frame.n_operands == 1 && !has_test)
         return frame.parts[0];
-      Expression *result = and_op_new(nullptr);
-      for (int i = 0; i < frame.n_operands; ++i)
-        and_op_add_take(result, frame.parts[i]);
-      if (has_test)
-        and_op_add_take(result, equal_op_new(item.key, item.value, item.name_space));
-      return result;
+      return Make::conjunction(frame.parts, frame.n_operands, has_test ? &item : nullptr);
     }
     }
   }
 
+  // After a failure: the parts merged so far are released, nothing is made.
+  static Node discard(Frame &frame)
+  {
+    for (Node part : frame.parts)
+      Make::release(part);
+    return Make::none();
+  }
+
   const WsePredicateRecord *records_;
+  guint n_records_;
+  bool failed_ = false;
   // A deque keeps its frames in place as it grows: the frames point into their parents. Made
   // with the first frame, since a deque allocates as soon as it is made and most item tests
   // (a name and a value) merge without one.
@@ -181,10 +275,22 @@ private:
 
 } // namespace
 
-Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint root)
+Expression *wse_item_test_merge_predicate(const WsePredicateRecord *records, guint n_records,
+                                          guint root)
 {
   g_return_val_if_fail(records != nullptr, nullptr);
-  return RecordMerge(records).merge(root);
+  Expression *result = nullptr;
+  if (!RecordMerge<Build>(records, n_records).merge(root, &result))
+    return nullptr;
+  return result;
+}
+
+gboolean wse_item_test_merge_cost(const WsePredicateRecord *records, guint n_records, guint root,
+                                  WseItemTestCost *cost)
+{
+  g_return_val_if_fail(records != nullptr, FALSE);
+  g_return_val_if_fail(cost != nullptr, FALSE);
+  return RecordMerge<Count>(records, n_records).merge(root, cost);
 }
 
 } // namespace wse

@@ -17,6 +17,9 @@ struct _WseFilter {
    * text_bytes, also for entries appended without adding. */
   guint64 text_bytes;
   guint64 entries;
+  /* The bytes of strings that the compiled trees of the content entries own, which every
+   * compilation of one more entry counts on. */
+  guint64 tree_bytes;
 };
 
 namespace wse {

@@ -137,10 +137,9 @@ bool skip(WseContentFilter *, const char **)
   return false;
 }
 
-template <typename Entry>
-bool add_entries(GSList *entries, gboolean (*compile)(Entry *, GError **),
-                 Expression *Entry::*compiled, Trees &trees, const char **too_complex,
-                 GError **error)
+template <typename Entry, typename Compile>
+bool add_entries(GSList *entries, Compile compile, Expression *Entry::*compiled, Trees &trees,
+                 const char **too_complex, GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
@@ -223,8 +222,12 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   const char *too_complex = nullptr;
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
                                    &WseTopicFilter::compiled, trees, &too_complex, error) ||
-      !add_entries<WseContentFilter>(filter->content_filters, wse_content_filter_compile,
-                                     &WseContentFilter::compiled, trees, &too_complex, error))
+      !add_entries<WseContentFilter>(
+          filter->content_filters,
+          [filter](WseContentFilter *entry, GError **entry_error) {
+            return wse_content_filter_compile(entry, &filter->tree_bytes, entry_error);
+          },
+          &WseContentFilter::compiled, trees, &too_complex, error))
     return FALSE;
 
   // Remote clients choose the filter: a conjunction of n two-way disjunctions has 2^n

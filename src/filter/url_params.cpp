@@ -26,15 +26,16 @@ using wse::wse_topic_filter_compile;
 using wse::wse_topic_filter_exceeds;
 using wse::wse_topic_filter_to_url_params;
 using wse::WseContentFilter;
+using wse::WseContentParseReport;
 using wse::WseTopicFilter;
 
 namespace {
 
 // Writes the entries of one list, with a separator between consecutive entries; around each
 // entry's text when wrap is set.
-template <typename Entry>
-bool write_entries(GSList *entries, gboolean (*to_url_params)(Entry *, GString *, GError **),
-                   GString *builder, const char *separator, bool wrap, GError **error)
+template <typename Entry, typename Write>
+bool write_entries(GSList *entries, Write to_url_params, GString *builder, const char *separator,
+                   bool wrap, GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
     if (l != entries)
@@ -61,11 +62,14 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
   // the filter's texts.
   filter->text_bytes += std::strlen(text.get());
   char *raw_message = nullptr;
-  gboolean too_deep = FALSE;
+  WseContentParseReport report = {};
+  report.tree_bytes_left = WSE_MAX_TREE_BYTES - MIN(filter->tree_bytes, WSE_MAX_TREE_BYTES);
   GPtrArray *trees = g_ptr_array_new();
   const bool parsed =
-      wse_content_filter_parse_conjunction(text.get(), &raw_message, &too_deep, trees);
+      wse_content_filter_parse_conjunction(text.get(), &raw_message, &report, trees);
   wse::GCharPtr message(raw_message);
+  if (parsed)
+    filter->tree_bytes = WSE_MAX_TREE_BYTES - report.tree_bytes_left;
   for (guint i = 0; i < trees->len; ++i) {
     WseContentFilter *entry = wse_content_filter_new(WSE_DIALECT_ITEM_FILTER_URLENCODED, nullptr);
     entry->compiled = static_cast<Expression *>(trees->pdata[i]);
@@ -74,7 +78,7 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
   }
   g_ptr_array_free(trees, TRUE);
   if (!parsed)
-    wse_set_error(error, too_deep ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
+    wse_set_error(error, report.too_complex ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
                   message.get());
   return parsed;
 }
@@ -132,8 +136,11 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
     // "or": each entry goes in parentheses (encoded, "%28" and "%29") so that the value selects
     // what the entries select together. A single entry is written as it is.
     const bool wrap = filter->content_filters->next != nullptr;
-    if (!write_entries<WseContentFilter>(filter->content_filters, wse_content_filter_to_url_params,
-                                         builder.get(), "%20and%20", wrap, error))
+    auto write = [filter](WseContentFilter *entry, GString *to, GError **entry_error) {
+      return wse_content_filter_to_url_params(entry, &filter->tree_bytes, to, entry_error);
+    };
+    if (!write_entries<WseContentFilter>(filter->content_filters, write, builder.get(), "%20and%20",
+                                         wrap, error))
       return FALSE;
   }
   *url_params = g_string_free(builder.release(), FALSE);

@@ -147,13 +147,14 @@ TEST_F(ItemTestMerge, ParseAgreesWithTheReference)
         << text;
   }
 
-  // A chain of conjunctions under negations, as deep as the bound: the reference recurses on
-  // this thread's large stack.
+  // A chain of conjunctions under negations, as deep as the bound (each conjunction's first
+  // operand a negation, so no parentheses, which count a level each): the reference recurses
+  // on this thread's large stack.
   Predicate deep = {"@Name=\"x\"", take(equal_op_new("x", nullptr, nullptr))};
   for (int level = 1; level < WSE_MAX_FILTER_DEPTH - 1; ++level) {
     Expression *value = equal_op_new(nullptr, std::to_string(level).c_str(), nullptr);
     deep.text = level % 2 ? "not(" + deep.text + ")"
-                          : "(" + deep.text + ") and @Value=\"" + std::to_string(level) + "\"";
+                          : deep.text + " and @Value=\"" + std::to_string(level) + "\"";
     deep.tree = take(level % 2 ? not_op_new_take(deep.tree.release())
                                : and_op_new_take(deep.tree.release(), value, nullptr));
     if (level % 2)

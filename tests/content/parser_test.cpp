@@ -7,7 +7,9 @@
 
 using wse::Expression;
 using wse::wse_content_filter_parse;
+using wse::wse_content_filter_parse_conjunction;
 using wse::wse_content_filter_parse_full;
+using wse::WseContentParseReport;
 
 namespace {
 
@@ -257,9 +259,9 @@ TEST_F(ParseLeakCheck, DeeperTreesAreTooComplex)
 
   for (const std::string &text : {nested_disjunctions(WSE_MAX_FILTER_DEPTH), chain_of_ands, nots}) {
     char *message = nullptr;
-    gboolean too_deep = FALSE;
-    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
-    EXPECT_TRUE(too_deep);
+    WseContentParseReport report = {};
+    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &report)), "(none)");
+    EXPECT_TRUE(report.too_complex);
     EXPECT_STREQ(message, WSE_TOO_COMPLEX_DEPTH);
     g_free(message);
   }
@@ -288,11 +290,128 @@ TEST_F(ParseLeakCheck, MoreTestsThanTheBoundStopTheParse)
   g_clear_object(&tree);
   for (const char *keyword : {"and", "or"}) {
     SCOPED_TRACE(keyword);
-    gboolean too_deep = FALSE;
+    WseContentParseReport report = {};
     const std::string text = balanced(0, WSE_MAX_TESTS + 1, keyword) + " and and";
-    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &too_deep)), "(none)");
-    EXPECT_TRUE(too_deep);
+    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &report)), "(none)");
+    EXPECT_TRUE(report.too_complex);
     EXPECT_STREQ(message, WSE_TOO_COMPLEX_TESTS);
+    g_free(message);
+  }
+}
+
+std::string repeat(const std::string &piece, int n)
+{
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += piece;
+  return text;
+}
+
+// Where each rule that can fail first fails, followed by more of the same level: a parse must
+// stop at the failure, its last token read no later than the one after the failing construct,
+// since whatever it read on would be built on a failure. A rule that went on would read into
+// the rest, up to the next comparison.
+struct StopRow {
+  std::string name;
+  std::string failing;
+  std::string rest;
+  const char *message;
+  bool conjunction; // parsed as an eventcontent= value, whose top chain may pass the bound
+};
+
+void PrintTo(const StopRow &row, std::ostream *out)
+{
+  *out << row.name;
+}
+
+class FailureStopsTheParse : public ParseLeakCheck, public testing::WithParamInterface<StopRow> {};
+
+TEST_P(FailureStopsTheParse, AtTheFailingRule)
+{
+  const StopRow &row = GetParam();
+  const std::string text = row.failing + row.rest;
+  char *message = nullptr;
+  WseContentParseReport report;
+  if (row.conjunction) {
+    GPtrArray *trees = g_ptr_array_new();
+    EXPECT_FALSE(wse_content_filter_parse_conjunction(text.c_str(), &message, &report, trees));
+    EXPECT_EQ(trees->len, 0u);
+    g_ptr_array_free(trees, TRUE);
+  } else {
+    EXPECT_EQ(printed(wse_content_filter_parse_full(text.c_str(), &message, &report)), "(none)");
+  }
+  EXPECT_TRUE(report.too_complex);
+  EXPECT_STREQ(message, row.message);
+  EXPECT_LE(report.stop, static_cast<int>(row.failing.size()) + 1);
+  g_free(message);
+}
+
+// count comparisons on values joined by "or", balanced so that no bound on depth answers first.
+std::string balanced_values(int count)
+{
+  if (count == 1)
+    return "@Value=\"v\"";
+  return "(" + balanced_values(count / 2) + ") or (" + balanced_values(count - count / 2) + ")";
+}
+
+// As deep as the bound: a filter expression, and a predicate.
+const std::string kDeep =
+    repeat("not(", WSE_MAX_FILTER_DEPTH - 1) + X + std::string(WSE_MAX_FILTER_DEPTH - 1, ')');
+const std::string kDeepPredicate = repeat("not(", WSE_MAX_FILTER_DEPTH - 1) + "@Name=\"a\"" +
+                                   std::string(WSE_MAX_FILTER_DEPTH - 1, ')');
+const std::string kLong(WSE_MAX_TREE_BYTES / 4, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Parse, FailureStopsTheParse,
+    testing::Values(
+        StopRow{"Or", kDeep + " or " + X, " or " + Y, WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"And", kDeep + " and " + X, " and " + Y, WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"Not", "not(" + kDeep + ")", " and " + Y, WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"Group", "(" + X + repeat(" and " + Y, WSE_MAX_FILTER_DEPTH) + ")", " and " + Z,
+                WSE_TOO_COMPLEX_DEPTH, true},
+        StopRow{"PredicateOr", "boolean(//SimpleItem[" + kDeepPredicate + " or @Value=\"1\"",
+                " or @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"PredicateAnd", "boolean(//SimpleItem[" + kDeepPredicate + " and @Value=\"1\"",
+                " and @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"PredicateNot", "boolean(//SimpleItem[not(" + kDeepPredicate + ")",
+                " and @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"PredicateGroup", "boolean(//SimpleItem[(" + kDeepPredicate + ")",
+                " and @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"ItemTestTests",
+                "boolean(//SimpleItem[@Name=\"k\" and (" + balanced_values(WSE_MAX_TESTS) + ")]",
+                ") and " + Y, WSE_TOO_COMPLEX_TESTS, false},
+        StopRow{"ItemTestTreeBytes",
+                "boolean(//SimpleItem[@Name=\"" + kLong +
+                    "\" and (@Value=\"1\" or @Value=\"2\" or "
+                    "@Value=\"3\" or @Value=\"4\")]",
+                ") and " + Y, WSE_TOO_COMPLEX_TREE_BYTES, false}),
+    wse_test::row_name<StopRow>);
+
+// The bytes a tree owns are counted before the merge copies them, against what the caller
+// allows; an accepted parse hands back what is left, exactly.
+TEST_F(ParseLeakCheck, TreeBytesAreCountedAgainstTheAllowance)
+{
+  // A name completes each of the three values and stands alone once: 4 copies of 4 bytes
+  // with the NUL, and three values of 2.
+  const std::string text = item("@Name=\"abc\" and (@Value=\"1\" or @Value=\"2\" or @Value=\"3\")");
+  const guint64 bytes = 4 * 4 + 3 * 2;
+  for (guint64 allowance : {bytes, bytes + 10, bytes - 1}) {
+    SCOPED_TRACE(allowance);
+    char *message = nullptr;
+    WseContentParseReport report;
+    report.tree_bytes_left = allowance;
+    Expression *tree = wse_content_filter_parse_full(text.c_str(), &message, &report);
+    if (allowance >= bytes) {
+      EXPECT_EQ(printed(tree), "and(or(or('abc' == '1' == NULL, 'abc' == '2' == NULL), "
+                               "'abc' == '3' == NULL), 'abc' == NULL == NULL)");
+      EXPECT_EQ(report.tree_bytes_left, allowance - bytes);
+      EXPECT_EQ(message, nullptr);
+    } else {
+      EXPECT_EQ(tree, nullptr);
+      EXPECT_TRUE(report.too_complex);
+      EXPECT_EQ(report.tree_bytes_left, allowance);
+      EXPECT_STREQ(message, WSE_TOO_COMPLEX_TREE_BYTES);
+    }
     g_free(message);
   }
 }

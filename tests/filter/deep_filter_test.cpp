@@ -197,8 +197,15 @@ const Nesting nestings[] = {
      }},
     {"NotInThePredicate",
      [](int d) { return simple(repeat("not(", d - 1) + kComparison + std::string(d - 1, ')')); }},
+    // In a predicate, each pair of parentheses counts a level.
     {"ParenthesesInThePredicate",
-     [](int d) { return simple(repeat("((not(", d - 1) + kComparison + repeat(")))", d - 1)); }},
+     [](int d) { return simple(repeat("(", d - 1) + kComparison + std::string(d - 1, ')')); }},
+    {"ParenthesesAroundNotInThePredicate",
+     [](int d) {
+       const int pairs = (d - 1) / 2, odd = (d - 1) % 2;
+       return simple(repeat("(not(", pairs) + repeat("(", odd) + kComparison +
+                     std::string(odd, ')') + repeat("))", pairs));
+     }},
     {"OrChainInThePredicate", [](int d) { return simple(joined(d, "or", value)); }},
     // d - 1 negated comparisons under d - 2 conjunctions, and the not: d deep.
     {"AndChainInThePredicate", [](int d) { return simple(joined(d - 1, "and", negated_value)); }},
@@ -409,11 +416,11 @@ TEST_F(DeepFilter, MegabyteTextsFailWithAnError)
       EXPECT_EQ(outcome.message, WSE_TOO_COMPLEX_FILTER_BYTES);
     }
     char *message = nullptr;
-    gboolean too_deep = FALSE;
+    wse::WseContentParseReport report = {};
     run_on_small_stack([&] {
-      EXPECT_EQ(wse_content_filter_parse_full(c.text.c_str(), &message, &too_deep), nullptr);
+      EXPECT_EQ(wse_content_filter_parse_full(c.text.c_str(), &message, &report), nullptr);
     });
-    EXPECT_EQ(too_deep != FALSE, c.too_complex) << message;
+    EXPECT_EQ(report.too_complex != FALSE, c.too_complex) << message;
     EXPECT_NE(message, nullptr);
     g_free(message);
   }
