@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +166,43 @@ TEST_F(ItemTestMerge, ParseAgreesWithTheReference)
                                              &message)),
             printed(wse_test::literal_item_test_merge(deep.tree.get(), nullptr, nullptr, nullptr)));
   EXPECT_EQ(message, nullptr);
+}
+
+// The merge takes only what the parser writes, operands before their connectives: any other
+// index fails it, with nothing made, rather than reading outside the records or looping. The
+// connective's first operand is merged before its second is found bad.
+TEST_F(ItemTestMerge, RecordsThatNameNoEarlierRecordFailTheMerge)
+{
+  using wse::WsePredicateRecord;
+  const guint kNone = G_MAXUINT;
+  struct {
+    const char *name;
+    std::vector<WsePredicateRecord> records;
+    guint root;
+  } const cases[] = {
+      {"root past the end", {{wse::WSE_PREDICATE_NAME, "a", 1, 0, 0}}, 1},
+      {"operand past the end",
+       {{wse::WSE_PREDICATE_NAME, "a", 1, 0, 0}, {wse::WSE_PREDICATE_OR, nullptr, 0, 0, 7}},
+       1},
+      {"own index",
+       {{wse::WSE_PREDICATE_VALUE, "v", 1, 0, 0}, {wse::WSE_PREDICATE_NOT, nullptr, 0, 1, kNone}},
+       1},
+      {"later record",
+       {{wse::WSE_PREDICATE_NOT, nullptr, 0, 1, kNone}, {wse::WSE_PREDICATE_NAME, "a", 1, 0, 0}},
+       0},
+      {"failed operand",
+       {{wse::WSE_PREDICATE_NAME, "a", 1, 0, 0},
+        {wse::WSE_PREDICATE_OR, nullptr, 0, 0, 0},
+        {wse::WSE_PREDICATE_AND, nullptr, 0, 1, kNone}},
+       2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto n = static_cast<guint>(c.records.size());
+    EXPECT_EQ(wse::wse_item_test_merge_predicate(c.records.data(), n, c.root), nullptr);
+    wse::WseItemTestCost cost = {0, 0};
+    EXPECT_FALSE(wse::wse_item_test_merge_cost(c.records.data(), n, c.root, &cost));
+  }
 }
 
 } // namespace

@@ -308,9 +308,9 @@ std::string repeat(const std::string &piece, int n)
 }
 
 // Where each rule that can fail first fails, followed by more of the same level: a parse must
-// stop at the failure, its last token read no later than the one after the failing construct,
-// since whatever it read on would be built on a failure. A rule that went on would read into
-// the rest, up to the next comparison.
+// stop at the failure, its last token read within the failing text (the failing construct and
+// the lookahead its rule needs), since whatever it read on would be built on a failure. A rule
+// that went on would read into the rest, up to the next action that checks.
 struct StopRow {
   std::string name;
   std::string failing;
@@ -342,7 +342,7 @@ TEST_P(FailureStopsTheParse, AtTheFailingRule)
   }
   EXPECT_TRUE(report.too_complex);
   EXPECT_STREQ(message, row.message);
-  EXPECT_LE(report.stop, static_cast<int>(row.failing.size()) + 1);
+  EXPECT_LT(report.stop, static_cast<int>(row.failing.size()));
   g_free(message);
 }
 
@@ -364,15 +364,15 @@ const std::string kLong(WSE_MAX_TREE_BYTES / 4, 'n');
 INSTANTIATE_TEST_SUITE_P(
     Parse, FailureStopsTheParse,
     testing::Values(
-        StopRow{"Or", kDeep + " or " + X, " or " + Y, WSE_TOO_COMPLEX_DEPTH, false},
-        StopRow{"And", kDeep + " and " + X, " and " + Y, WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"Or", kDeep + " or " + X + " or", " " + Y, WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"And", kDeep + " and " + X + " and", " " + Y, WSE_TOO_COMPLEX_DEPTH, false},
         StopRow{"Not", "not(" + kDeep + ")", " and " + Y, WSE_TOO_COMPLEX_DEPTH, false},
         StopRow{"Group", "(" + X + repeat(" and " + Y, WSE_MAX_FILTER_DEPTH) + ")", " and " + Z,
                 WSE_TOO_COMPLEX_DEPTH, true},
-        StopRow{"PredicateOr", "boolean(//SimpleItem[" + kDeepPredicate + " or @Value=\"1\"",
-                " or @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
-        StopRow{"PredicateAnd", "boolean(//SimpleItem[" + kDeepPredicate + " and @Value=\"1\"",
-                " and @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"PredicateOr", "boolean(//SimpleItem[" + kDeepPredicate + " or @Value=\"1\" or",
+                " @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
+        StopRow{"PredicateAnd", "boolean(//SimpleItem[" + kDeepPredicate + " and @Value=\"1\" and",
+                " @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
         StopRow{"PredicateNot", "boolean(//SimpleItem[not(" + kDeepPredicate + ")",
                 " and @Value=\"2\"])", WSE_TOO_COMPLEX_DEPTH, false},
         StopRow{"PredicateGroup", "boolean(//SimpleItem[(" + kDeepPredicate + ")",

@@ -165,6 +165,27 @@ Request subscription_bytes(long n)
   return {{topic}, {item(std::string(static_cast<std::size_t>(per) - 23 - width, 'v'))}};
 }
 
+// A name that completes every value of its predicate: n bytes of strings in the content tree.
+// Under not( ) the 16 alternatives become one alternative of their complements and the name's
+// absence, which hands the platform a little less than the tree owns. The tree is
+// not(and(or(K = v1, ..., K = v16), K)): 17 copies of K and 16 values, each with its NUL.
+std::string tree_of_bytes(long n)
+{
+  const long values = 16, per_copy = (n - values * 2) / (values + 1);
+  const long rest = (n - values * 2) % (values + 1);
+  std::string predicate = "@Name=\"" + std::string(static_cast<std::size_t>(per_copy - 1), 'k') +
+                          "\" and (@Value=\"" +
+                          std::string(static_cast<std::size_t>(rest + 1), 'v') + "\"";
+  for (long i = 1; i < values; ++i)
+    predicate += " or @Value=\"v\"";
+  return "not(boolean(//SimpleItem[" + predicate + ")]))";
+}
+
+Request tree_bytes(long n)
+{
+  return {{}, {tree_of_bytes(n)}};
+}
+
 struct Bound {
   const char *name;
   long bound;
@@ -180,6 +201,7 @@ const Bound bounds[] = {
     {"Depth", WSE_MAX_FILTER_DEPTH, WSE_TOO_COMPLEX_DEPTH, depth},
     {"SubscriptionBytes", WSE_MAX_SUBSCRIPTION_BYTES, WSE_TOO_COMPLEX_SUBSCRIPTION_BYTES,
      subscription_bytes},
+    {"TreeBytes", WSE_MAX_TREE_BYTES, WSE_TOO_COMPLEX_TREE_BYTES, tree_bytes},
 };
 
 class AtTheBound : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Bound> {};
@@ -319,6 +341,72 @@ TEST_F(Bounds, UrlValuesAreCountedAsPassed)
   ASSERT_NE(error, nullptr);
   EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_FILTER_BYTES);
   g_clear_error(&error);
+}
+
+// The bytes the content trees own are the filter's, whichever entry makes them: two entries
+// that each fit alone do not fit together, in either form, and the one past the bound is not
+// kept.
+TEST_F(Bounds, TreeBytesAreCountedForTheWholeFilter)
+{
+  const std::string half = tree_of_bytes(WSE_MAX_TREE_BYTES / 2 + 1);
+  EXPECT_TRUE(convert_filter({{}, {half}}, true).ok);
+  for (auto form : {convert_filter, convert_url}) {
+    SCOPED_TRACE(form == convert_filter ? "filter" : "URL parameters");
+    Outcome outcome = form({{}, {half, half}}, true);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, WSE_TOO_COMPLEX_TREE_BYTES);
+  }
+
+  // A filter converted once, and again, counts each entry's tree once.
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, half.c_str());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(wse_filter_to_subscription(filter, nullptr, nullptr));
+  char *params = nullptr;
+  ASSERT_TRUE(wse_filter_to_url_params(filter, &params, nullptr));
+  g_free(params);
+  EXPECT_EQ(filter->tree_bytes, static_cast<guint64>(WSE_MAX_TREE_BYTES / 2 + 1));
+}
+
+// n empty values joined by "or", balanced: no bound on depth answers first.
+std::string values(int n)
+{
+  if (n == 1)
+    return "@Value=\"\"";
+  return "(" + values(n / 2) + ") or (" + values(n - n / 2) + ")";
+}
+
+// Requests whose copies a hostile client multiplies: each asks the merge for hundreds of
+// copies of one long name, and each is refused by the bytes its trees would own, whatever
+// other bound it would pass later.
+TEST_F(Bounds, MultipliedCopiesAreRefusedBeforeTheyAreMade)
+{
+  const std::string name(65536, 'K');
+  // Groups of 64 conjoined negations, conjoined: a shallow tree of many leaves.
+  std::string groups;
+  for (int g = 0; g < 16; ++g) {
+    std::string group = "not(@Value=\"\")";
+    for (int i = 1; i < 64; ++i)
+      group += " and not(@Value=\"\")";
+    groups += (g > 0 ? " and (" : "(") + group + ")";
+  }
+  const std::string requests[] = {
+      "(boolean(//SimpleItem[@Name=\"" + name + "\" and (" + groups +
+          ")]) and boolean(//ElementItem[@Name=\"\"])) or boolean(//SimpleItem[@Name=\"a\"])",
+      "not(boolean(//SimpleItem[@Name=\"" + name + "\" and (" + values(3500) + ")]))",
+      "boolean(//SimpleItem[@Name=\"" + std::string(120000, 'K') + "\" and (" + values(511) +
+          ")]) and boolean(//ElementItem[@Name=\"\"])",
+      "boolean(//SimpleItem[@Name=\"" + name + "\" and (" + values(3500) + ")])",
+  };
+  for (const std::string &text : requests) {
+    SCOPED_TRACE(text.substr(0, 40) + "..." + text.substr(text.size() - 40));
+    ASSERT_LE(text.size(), static_cast<std::size_t>(WSE_MAX_FILTER_BYTES));
+    for (auto form : {convert_filter, convert_url}) {
+      Outcome outcome = form({{}, {text}}, false);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(outcome.message, WSE_TOO_COMPLEX_TREE_BYTES);
+    }
+  }
 }
 
 } // namespace

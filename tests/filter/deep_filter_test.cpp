@@ -5,6 +5,7 @@
 #include "filter/filter_support.h"
 #include "platform_cgi.h"
 #include "support/node_count.h"
+#include "support/tree_depth.h"
 #include "util/gobject_ptr.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using wse::Expression;
 using wse::wse_content_filter_parse_full;
 using wse_test::Subscription;
 
@@ -235,6 +237,16 @@ TEST_P(DepthBound, ExactInEveryWayOfNesting)
   EXPECT_TRUE(at.ok) << at.code << ": " << at.message;
   Outcome past = convert_on_small_stack(nesting.text(WSE_MAX_FILTER_DEPTH + 1));
   EXPECT_FALSE(past.ok);
+
+  // The parse counts exactly the levels the text has, and the tree it keeps has no more.
+  char *message = nullptr;
+  wse::WseContentParseReport report;
+  Expression *tree =
+      wse_content_filter_parse_full(nesting.text(WSE_MAX_FILTER_DEPTH).c_str(), &message, &report);
+  ASSERT_NE(tree, nullptr) << message;
+  EXPECT_EQ(report.depth, static_cast<guint>(WSE_MAX_FILTER_DEPTH));
+  EXPECT_LE(wse_test::tree_depth(tree), report.depth);
+  g_object_unref(tree);
   EXPECT_EQ(past.code, WSE_ERROR_TOO_COMPLEX) << past.message;
   EXPECT_EQ(past.message, WSE_TOO_COMPLEX_DEPTH);
 }
