@@ -185,7 +185,10 @@ private:
   bool enter(guint index, const Fields &context, Node *result)
   {
     const WsePredicateRecord &record = records_[index];
-    Frame frame = {record.kind, context, {0, 0}, 0, 0, {Make::none(), Make::none()}, result};
+    // The frame is made only for a connective that needs one: most item tests need none.
+    guint operands[2] = {0, 0};
+    int n_operands = 0;
+    Fields frame_context = context;
     switch (record.kind) {
     case WSE_PREDICATE_NAME:
     case WSE_PREDICATE_VALUE: {
@@ -196,33 +199,31 @@ private:
     case WSE_PREDICATE_NOT:
       if (!operand(record.first, index))
         return false;
-      frame.operands[frame.n_operands++] = record.first;
+      operands[n_operands++] = record.first;
       break;
     case WSE_PREDICATE_OR:
       if (!operand(record.first, index) || !operand(record.second, index))
         return false;
-      frame.operands[frame.n_operands++] = record.first;
-      frame.operands[frame.n_operands++] = record.second;
+      operands[n_operands++] = record.first;
+      operands[n_operands++] = record.second;
       break;
     case WSE_PREDICATE_AND: {
       if (!operand(record.first, index) || !operand(record.second, index))
         return false;
-      Fields item = context;
       for (guint operand : {record.first, record.second}) {
         if (!is_comparison(operand)) {
-          frame.operands[frame.n_operands++] = operand;
+          operands[n_operands++] = operand;
           continue;
         }
         const Fields own = fields(records_[operand]);
-        if (conflict(item, own)) {
+        if (conflict(frame_context, own)) {
           *result = Make::never();
           return false;
         }
-        item = either(item, own);
+        frame_context = either(frame_context, own);
       }
-      frame.context = item;
-      if (frame.n_operands == 0) {
-        *result = Make::test(item);
+      if (n_operands == 0) {
+        *result = Make::test(frame_context);
         return false;
       }
       break;
@@ -233,7 +234,13 @@ private:
     }
     if (!frames_)
       frames_.emplace();
-    frames_->push_back(frame);
+    frames_->push_back({record.kind,
+                        frame_context,
+                        {operands[0], operands[1]},
+                        n_operands,
+                        0,
+                        {Make::none(), Make::none()},
+                        result});
     return true;
   }
 
