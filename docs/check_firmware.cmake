@@ -54,12 +54,13 @@ if(NOT mk MATCHES "\nWSE_LICENSE_FILES = LICENSE\n")
 endif()
 
 # --- Options: every -D of the recipes and of the page's commands is an option of the build --------
-file(GLOB_RECURSE lists ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/*/CMakeLists.txt)
+# The project's options and install rules are in the lists of its top directories; nothing
+# below them, where build trees may lie, is read.
+file(GLOB lists ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/*/CMakeLists.txt
+     ${SOURCE_DIR}/cmake/*.cmake)
+list(FILTER lists EXCLUDE REGEX "^${SOURCE_DIR}/build/")
 set(declared "")
 foreach(list_file IN LISTS lists)
-  if(list_file MATCHES "/build/")
-    continue()
-  endif()
   file(READ ${list_file} text)
   string(REGEX MATCHALL "option\\([A-Z_0-9]+[ \n]|set\\([A-Z_0-9]+[ \n][^)]*CACHE " found "${text}")
   foreach(entry IN LISTS found)
