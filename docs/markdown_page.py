@@ -31,7 +31,14 @@ def main(gtkdoc_mkdb, page, out, page_id, purpose):
     in_code = False
     for line in lines[1:]:
         if line.startswith("```"):
-            line = "]|" if in_code else "|["
+            # A fence's language ("```c") becomes the block's, for gtk-doc's highlighting.
+            language = line[3:].strip()
+            if in_code:
+                line = "]|"
+            elif language:
+                line = f'|[<!-- language="{language}" -->'
+            else:
+                line = "|["
             in_code = not in_code
         elif not in_code and line.startswith("## "):
             line = line[1:]  # one level below the page's title

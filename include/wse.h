@@ -347,8 +347,8 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
  *   %WSE_DIALECT_ITEM_FILTER_URLENCODED (the URL-encoded ItemFilter dialect of the build),
  *   compared exactly
  * @text: the message content filter text, such as
- *   "boolean(//SimpleItem[@Name=\"Source\" and @Value=\"1\"])"; white space between its tokens
- *   is allowed
+ *   `boolean(//SimpleItem[@Name="Source" and @Value="1"])`; white space between its tokens is
+ *   allowed
  *
  * Appends a message content filter to @filter; the strings are copied unchanged. Nothing is
  * validated here: a bad dialect or text is reported by the conversions as

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The stand-in's URL percent-encoding.
+// The platform's URL percent-encoding: the rules of CGI_encode() and CGI_decode() that wse relies
+// on.
 #include "platform_cgi.h"
 #include "platform_host.h"
 
@@ -8,6 +9,8 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,25 @@ TEST(HostCgi, DecodeRules)
     SCOPED_TRACE(c.in);
     EXPECT_EQ(decode(c.in), c.out);
   }
+}
+
+// Conversions on several threads at once encode and decode at the same time.
+TEST(HostCgi, EncodesAndDecodesOnManyThreadsAtOnce)
+{
+  constexpr int threads = 8, per_thread = 500;
+  std::vector<int> wrong(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&wrong, t] {
+      const std::string text = "boolean(//SimpleItem[@Name=\"" + std::to_string(t) + "\"])";
+      for (int i = 0; i < per_thread; ++i)
+        wrong[t] += decode(encode(text)) == text ? 0 : 1;
+    });
+  }
+  for (std::thread &worker : workers)
+    worker.join();
+  for (int t = 0; t < threads; ++t)
+    EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The stand-in's events: accessors, copies, live count and content equality.
+// The platform's events through the adapter: accessors, copies, live count and content equality.
 #include "platform/host_events.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <functional>
@@ -139,6 +140,41 @@ TEST(HostEvent, CopyHasEverythingAndIsCounted)
   EXPECT_TRUE(event_is_internal(copy.get()));
 
   copy.reset();
+  event.reset();
+  EXPECT_EQ(event_live_count(), before);
+}
+
+// A daemon may show one event to several serializers at once: the accessors, event_copy()
+// and inspectable_is_equal() run on it from several threads while nobody changes it.
+TEST(HostEvent, OneEventIsReadOnManyThreadsAtOnce)
+{
+  const int before = event_live_count();
+  EventPtr event = make_event({{"topic0", "A", "tns1"}, {"Source", "1", nullptr}});
+  event_add_tag_at(event.get(), 1, "onvif-source");
+  constexpr int threads = 8, per_thread = 200;
+  std::vector<int> wrong(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&event, &wrong, t] {
+      Event *e = event.get();
+      for (int i = 0; i < per_thread; ++i) {
+        EventPtr copy(event_copy(e));
+        const bool right =
+            event_get_key_count(e) == 2 && g_strcmp0(event_get_key_at(e, 1), "Source") == 0 &&
+            g_strcmp0(event_get_value_at(e, 1), "1") == 0 &&
+            g_strcmp0(event_get_value(e, "topic0"), "A") == 0 &&
+            g_strcmp0(event_get_name_space(e, "topic0"), "tns1") == 0 &&
+            event_has_tag_at(e, 1, "onvif-source") != 0 &&
+            event_get_global_id(copy.get()) == event_get_global_id(e) &&
+            inspectable_is_equal(event_get_inspectable(e), event_get_inspectable(copy.get())) != 0;
+        wrong[t] += right ? 0 : 1;
+      }
+    });
+  }
+  for (std::thread &worker : workers)
+    worker.join();
+  for (int t = 0; t < threads; ++t)
+    EXPECT_EQ(wrong[t], 0) << "thread " << t;
   event.reset();
   EXPECT_EQ(event_live_count(), before);
 }

@@ -1,36 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The stand-in's subscription expressions: the recorded calls and what they match.
-#include "platform/host_events.h"
+// The platform's subscription expressions as the adapter records them: no event is needed, so
+// this side checks on its own (what they match is in match_test.cpp).
+#include "platform/host_expressions.h"
 
 #include <gtest/gtest.h>
 #include <glib.h>
 
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
-using wse_test::EventPtr;
-using wse_test::make_event;
+using wse_test::ExpressionPtr;
+using wse_test::text_of;
 
 namespace {
-
-struct ExpressionFree {
-  void operator()(SubscribeExpression *e) const { subscribe_expression_free(e); }
-};
-using ExpressionPtr = std::unique_ptr<SubscribeExpression, ExpressionFree>;
-
-std::string text_of(SubscribeExpression *e)
-{
-  char *text = subscribe_expression_to_string(e);
-  std::string result = text;
-  g_free(text);
-  return result;
-}
 
 TEST(HostSubscribe, NoCallsGiveEmptyText)
 {
   ExpressionPtr e(subscribe_expression_new());
+  ASSERT_NE(e, nullptr);
   EXPECT_EQ(text_of(e.get()), "");
 }
 
@@ -70,167 +59,36 @@ TEST(HostSubscribe, StringsAreCopied)
     std::memset(text, 'x', std::strlen(text));
     g_free(text);
   }
-  EventPtr event = make_event({{"topic0", "A", "tns1"}});
-  EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), 1);
   EXPECT_EQ(text_of(e.get()),
             "add_key_value(topic0, A); set_name_space(topic0, tns1); add_value(A)");
 }
 
-struct MatchCase {
-  const char *name;
-  std::function<void(SubscribeExpression *)> build;
-  bool matches;
-};
-
-// One event for the whole table: a repeated key, a NULL value and a NULL name space.
-EventPtr table_event()
+// Conversions run on several threads at once, each on an expression of its own.
+TEST(HostSubscribe, ExpressionsAreBuiltOnManyThreadsAtOnce)
 {
-  return make_event({{"topic0", "A", "tns1"},
-                     {"topic1", "B", nullptr},
-                     {"x", "1", nullptr},
-                     {"x", "2", "tns1"},
-                     {"y", nullptr, nullptr}});
-}
-
-TEST(HostSubscribe, MatchesEachConditionKind)
-{
-  using E = SubscribeExpression *;
-  const MatchCase cases[] = {
-      {"no condition", [](E) {}, true},
-      {"key present", [](E e) { subscribe_expression_add_key(e, "y"); }, true},
-      {"key absent", [](E e) { subscribe_expression_add_key(e, "z"); }, false},
-      {"value of a later item", [](E e) { subscribe_expression_add_value(e, "2"); }, true},
-      {"value absent", [](E e) { subscribe_expression_add_value(e, "3"); }, false},
-      {"key is no value", [](E e) { subscribe_expression_add_value(e, "x"); }, false},
-      {"key value", [](E e) { subscribe_expression_add_key_value(e, "topic0", "A"); }, true},
-      {"key other value", [](E e) { subscribe_expression_add_key_value(e, "topic0", "B"); }, false},
-      {"key value of the first item only",
-       [](E e) { subscribe_expression_add_key_value(e, "x", "2"); }, false},
-      {"key value, NULL value", [](E e) { subscribe_expression_add_key_value(e, "y", ""); }, false},
-      {"key value, key absent", [](E e) { subscribe_expression_add_key_value(e, "z", "A"); },
-       false},
-      {"key value in its name space",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "A");
-         subscribe_expression_set_name_space(e, "topic0", "tns1");
-       },
-       true},
-      {"key value in another name space",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "A");
-         subscribe_expression_set_name_space(e, "topic0", "tnsvimo");
-       },
-       false},
-      {"key value, item without name space",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic1", "B");
-         subscribe_expression_set_name_space(e, "topic1", "tns1");
-       },
-       false},
-      {"name space of the first item with the key",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "x", "1");
-         subscribe_expression_set_name_space(e, "x", "tns1");
-       },
-       false},
-      {"name space for another key binds nothing",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "A");
-         subscribe_expression_set_name_space(e, "topic1", "tnsvimo");
-       },
-       true},
-      {"name space binds only the condition just before",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "A");
-         subscribe_expression_add_key(e, "y");
-         subscribe_expression_set_name_space(e, "topic0", "tnsvimo");
-       },
-       true},
-      {"not key present", [](E e) { subscribe_expression_add_not_key(e, "y"); }, false},
-      {"not key absent", [](E e) { subscribe_expression_add_not_key(e, "z"); }, true},
-      {"not value present", [](E e) { subscribe_expression_add_not_value(e, "2"); }, false},
-      {"not value absent", [](E e) { subscribe_expression_add_not_value(e, "3"); }, true},
-      {"key not value, equal", [](E e) { subscribe_expression_add_key_not_value(e, "x", "1"); },
-       false},
-      {"key not value, first item differs",
-       [](E e) { subscribe_expression_add_key_not_value(e, "x", "2"); }, true},
-      {"key not value, key absent",
-       [](E e) { subscribe_expression_add_key_not_value(e, "z", "1"); }, true},
-      {"key not value in its name space",
-       [](E e) {
-         subscribe_expression_add_key_not_value(e, "topic0", "A");
-         subscribe_expression_set_name_space(e, "topic0", "tns1");
-       },
-       false},
-      {"key not value, same value in another name space",
-       [](E e) {
-         subscribe_expression_add_key_not_value(e, "topic0", "A");
-         subscribe_expression_set_name_space(e, "topic0", "tnsvimo");
-       },
-       true},
-      {"key not value, other value in its name space",
-       [](E e) {
-         subscribe_expression_add_key_not_value(e, "topic0", "B");
-         subscribe_expression_set_name_space(e, "topic0", "tns1");
-       },
-       true},
-      {"all conditions of an alternative",
-       [](E e) {
-         subscribe_expression_add_key(e, "x");
-         subscribe_expression_add_value(e, "B");
-         subscribe_expression_add_not_key(e, "z");
-       },
-       true},
-      {"one failing condition fails the alternative",
-       [](E e) {
-         subscribe_expression_add_key(e, "x");
-         subscribe_expression_add_key(e, "z");
-         subscribe_expression_add_value(e, "B");
-       },
-       false},
-      {"second alternative holds",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "B");
-         subscribe_expression_or(e);
-         subscribe_expression_add_key_value(e, "topic0", "A");
-       },
-       true},
-      {"no alternative holds",
-       [](E e) {
-         subscribe_expression_add_key(e, "x");
-         subscribe_expression_add_key(e, "z");
-         subscribe_expression_or(e);
-         subscribe_expression_add_key(e, "w");
-         subscribe_expression_add_key(e, "x");
-       },
-       false},
-      {"a name space does not reach into the next alternative",
-       [](E e) {
-         subscribe_expression_add_key_value(e, "topic0", "A");
-         subscribe_expression_or(e);
-         subscribe_expression_set_name_space(e, "topic0", "tnsvimo");
-         subscribe_expression_add_key(e, "z");
-       },
-       true},
-  };
-  EventPtr event = table_event();
-  for (const MatchCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpressionPtr e(subscribe_expression_new());
-    c.build(e.get());
-    EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), c.matches ? 1 : 0);
+  constexpr int threads = 8, per_thread = 200;
+  std::vector<std::string> last(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&last, t] {
+      const std::string value = "V" + std::to_string(t);
+      for (int i = 0; i < per_thread; ++i) {
+        ExpressionPtr e(subscribe_expression_new());
+        subscribe_expression_add_key_value(e.get(), "topic0", value.c_str());
+        subscribe_expression_set_name_space(e.get(), "topic0", "tns1");
+        subscribe_expression_or(e.get());
+        subscribe_expression_add_not_value(e.get(), value.c_str());
+        last[t] = text_of(e.get());
+      }
+    });
   }
-}
-
-TEST(HostSubscribe, ExpressionWithoutConditionMatchesAnEmptyEvent)
-{
-  ExpressionPtr e(subscribe_expression_new());
-  EventPtr event(event_new());
-  EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), 1);
-  subscribe_expression_add_not_value(e.get(), "x");
-  EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), 1);
-  subscribe_expression_add_value(e.get(), "x");
-  EXPECT_EQ(subscribe_expression_matches(e.get(), event.get()), 0);
+  for (std::thread &worker : workers)
+    worker.join();
+  for (int t = 0; t < threads; ++t) {
+    const std::string value = "V" + std::to_string(t);
+    EXPECT_EQ(last[t], "add_key_value(topic0, " + value + "); set_name_space(topic0, tns1); or; " +
+                           "add_not_value(" + value + ")");
+  }
 }
 
 } // namespace
