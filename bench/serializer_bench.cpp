@@ -103,11 +103,14 @@ void handle_property_anchor(benchmark::State &state, int instances)
 }
 
 // One property event whose source value, which names its instance, is of big bytes, handed to
-// the serializer and forgotten again by reset_properties; big = 0 hands nothing. The counter
-// kept_bytes is the heap the serializer holds after that, before the first small event.
+// the serializer and forgotten again by reset_properties; big = 0 hands nothing. The counters:
+// big_event_bytes, the most heap live while the serializer decided the big event (its stored
+// copy and index key included, the event itself not); kept_bytes, the heap the serializer holds
+// after the reset, before the first small event.
 void after_big_event(benchmark::State &state, std::size_t big)
 {
   const std::size_t live_before = wse_bench::heap_count().live_bytes;
+  std::size_t big_event_bytes = 0;
   WseEventSerializer *serializer = wse_event_serializer_new();
   if (big > 0) {
     Event *event = event_new();
@@ -115,12 +118,17 @@ void after_big_event(benchmark::State &state, std::size_t big)
     const std::string value(big, 's');
     event_add_tag_at(event, event_add_item(event, "source", value.c_str(), nullptr),
                      "onvif-source");
+    const std::size_t live_with_event = wse_bench::heap_count().live_bytes;
+    wse_bench::reset_peak();
     wse_event_serializer_handle_property(serializer, event);
+    big_event_bytes = wse_bench::peak_bytes() - live_with_event;
     event_free(event);
     wse_event_serializer_reset_properties(serializer);
   }
-  state.counters["kept_bytes"] =
-      static_cast<double>(wse_bench::heap_count().live_bytes - live_before);
+  // Read before the counters, which take heap of their own.
+  const std::size_t kept_bytes = wse_bench::heap_count().live_bytes - live_before;
+  state.counters["big_event_bytes"] = static_cast<double>(big_event_bytes);
+  state.counters["kept_bytes"] = static_cast<double>(kept_bytes);
   run(
       state, 10,
       [serializer](const std::vector<Event *> &events) {
