@@ -2,6 +2,9 @@
 // Cost of one property event against N stored instances, for the serializer and for the
 // literal walk ("anchor"). Every instance has a topic, a source, a key and a data item; each
 // iteration changes the state of the instance stored longest ago, which the walk finds last.
+// after_big_event: the same serializer's cost and kept heap after one property event with a
+// 100 MB source value, against a serializer that never saw it.
+#include "counting_allocator.h"
 #include "event/literal_serializer.h"
 #include "platform_host.h"
 #include "wse.h"
@@ -99,6 +102,43 @@ void handle_property_anchor(benchmark::State &state, int instances)
       [&serializer](Event *e) { return serializer.handle_property(e); });
 }
 
+// One property event whose source value, which names its instance, is of big bytes, handed to
+// the serializer and forgotten again by reset_properties; big = 0 hands nothing. The counters:
+// big_event_bytes, the most heap live while the serializer decided the big event (its stored
+// copy and index key included, the event itself not); kept_bytes, the heap the serializer holds
+// after the reset, before the first small event.
+void after_big_event(benchmark::State &state, std::size_t big)
+{
+  const std::size_t live_before = wse_bench::heap_count().live_bytes;
+  std::size_t big_event_bytes = 0;
+  WseEventSerializer *serializer = wse_event_serializer_new();
+  if (big > 0) {
+    Event *event = event_new();
+    event_set_property(event, 1);
+    const std::string value(big, 's');
+    event_add_tag_at(event, event_add_item(event, "source", value.c_str(), nullptr),
+                     "onvif-source");
+    const std::size_t live_with_event = wse_bench::heap_count().live_bytes;
+    wse_bench::reset_peak();
+    wse_event_serializer_handle_property(serializer, event);
+    big_event_bytes = wse_bench::peak_bytes() - live_with_event;
+    event_free(event);
+    wse_event_serializer_reset_properties(serializer);
+  }
+  // Read before the counters, which take heap of their own.
+  const std::size_t kept_bytes = wse_bench::heap_count().live_bytes - live_before;
+  state.counters["big_event_bytes"] = static_cast<double>(big_event_bytes);
+  state.counters["kept_bytes"] = static_cast<double>(kept_bytes);
+  run(
+      state, 10,
+      [serializer](const std::vector<Event *> &events) {
+        for (Event *e : events)
+          wse_event_serializer_handle_property(serializer, e);
+      },
+      [serializer](Event *e) { return wse_event_serializer_handle_property(serializer, e); });
+  wse_event_serializer_free(serializer);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,5 +150,9 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark((prefix + "/anchor").c_str(), handle_property_anchor, instances)
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("after_big_event/wse", after_big_event, std::size_t{100000000})
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("after_big_event/anchor", after_big_event, std::size_t{0})
+      ->Unit(benchmark::kMicrosecond);
   return wse_bench::run_benchmarks(argc, argv);
 }

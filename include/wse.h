@@ -329,10 +329,11 @@ WSE_API void wse_filter_free(WseFilter *filter) WSE_NOEXCEPT;
  *   must hold no white space, so trim what the XML element has around it
  *
  * Appends a topic expression to @filter, with the two prefixes rewritten into the library's
- * name-space words; the strings are copied. Nothing is validated here: a bad dialect or
- * expression is reported by the conversions (wse_filter_to_subscription(),
- * wse_filter_to_url_params()) as %WSE_ERROR_TOPIC_DIALECT or %WSE_ERROR_TOPIC_PARSE. All topic
- * expressions and message content filters of a filter must hold at once.
+ * name-space words; the strings are copied. The prefixes count against the bound on bytes like
+ * the text, once per call. Nothing is validated here: a bad dialect or expression is reported
+ * by the conversions (wse_filter_to_subscription(), wse_filter_to_url_params()) as
+ * %WSE_ERROR_TOPIC_DIALECT or %WSE_ERROR_TOPIC_PARSE. All topic expressions and message content
+ * filters of a filter must hold at once.
  *
  * Since: 0.1
  */

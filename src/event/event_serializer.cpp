@@ -17,7 +17,8 @@ struct _WseEventSerializer {
   GList *properties = nullptr;
   std::unordered_map<std::string, GList *> by_identity;
   std::unordered_map<unsigned int, std::vector<GList *>> by_global_id;
-  // The identity of the event being decided; kept between calls for its capacity.
+  // The identity of the event being decided; kept between calls for its capacity, up to
+  // wse::kScratchKeptBytes.
   std::string scratch;
 
   // Stores a copy of event at the head; identity is the event's.
@@ -69,12 +70,22 @@ struct _WseEventSerializer {
     return found != by_identity.end() ? found->second : nullptr;
   }
 
+  // What a large event needed goes back once it is decided: the serializer keeps what a
+  // typical event needs, not what the largest one ever did.
+  void release_large_scratch()
+  {
+    if (scratch.capacity() > wse::kScratchKeptBytes)
+      std::string().swap(scratch);
+  }
+
+  // The indexes' bucket arrays go too, which clear() keeps at their largest size.
   void clear()
   {
     g_list_free_full(std::exchange(properties, nullptr),
                      [](gpointer copy) { event_free(static_cast<Event *>(copy)); });
-    by_identity.clear();
-    by_global_id.clear();
+    decltype(by_identity)().swap(by_identity);
+    decltype(by_global_id)().swap(by_global_id);
+    std::string().swap(scratch);
   }
 };
 
@@ -83,6 +94,11 @@ namespace wse {
 GList *event_serializer_peek_properties(WseEventSerializer *serializer)
 {
   return serializer->properties;
+}
+
+std::size_t event_serializer_scratch_capacity(WseEventSerializer *serializer)
+{
+  return serializer->scratch.capacity();
 }
 
 } // namespace wse
@@ -143,6 +159,7 @@ WsePropertyResult wse_event_serializer_handle_property(WseEventSerializer *seria
     result = WSE_PROPERTY_CHANGED;
   }
   serializer->scratch = std::move(identity);
+  serializer->release_large_scratch();
   return result;
 }
 
@@ -155,4 +172,5 @@ void wse_event_serializer_remove_from_list(WseEventSerializer *serializer, Event
     return;
   // Copies enter only at the head, so the one stored last is the newest.
   serializer->drop(same_id->second.back(), wse::topic_key_pattern());
+  serializer->release_large_scratch();
 }

@@ -17,66 +17,81 @@ bool value_is_identity(int key_tag, int source_tag, const char *key, const GRege
   return key_tag != 0 || source_tag != 0 || (key != nullptr && wse::is_topic_key(key, pattern));
 }
 
-// The identity record is written through one cursor into the caller's string, which keeps its
-// capacity from one event to the next. Tag values go in as their raw bytes and lengths as
-// variable-length numbers (7 bits a byte, the last byte below 128): both unambiguous, and
-// cheaper than formatting digits.
-class Record {
+// A string of a record with its length, measured once; data NULL for an absent string.
+struct Piece {
+  const char *data;
+  std::size_t length;
+};
+
+Piece piece(const char *s)
+{
+  return {s, s != nullptr ? std::strlen(s) : 0};
+}
+
+// One item of an event as its record needs it, read from the event once; a type of this file,
+// so containers of it stay internal too.
+struct ItemAt {
+  Piece key;
+  Piece name_space;
+  Piece value; // the value where it names the instance; data NULL otherwise
+  bool named;  // whether the value names the instance
+  int tags[3]; // data, key, source
+};
+
+// The identity record, written twice by one function: once to measure it, once into a string
+// of exactly its size, so that nothing is filled that the record does not hold. Tag values go
+// in as their raw bytes and lengths as variable-length numbers (7 bits a byte, the last byte
+// below 128): both unambiguous, and cheaper than formatting digits.
+class Measure {
 public:
-  explicit Record(std::string &out) : out_(out)
-  {
-    out_.resize(out_.capacity() < 256 ? 256 : out_.capacity());
-  }
-  Record(const Record &) = delete;
-  Record &operator=(const Record &) = delete;
-  ~Record() { out_.resize(used_); }
+  void byte(char) { ++size_; }
+  void bytes(const void *, std::size_t n) { size_ += n; }
+  std::size_t size() const { return size_; }
 
-  void byte(char c)
-  {
-    reserve(1);
-    out_[used_++] = c;
-  }
+private:
+  std::size_t size_ = 0;
+};
 
-  template <typename Number> void raw(Number value)
+class Write {
+public:
+  explicit Write(char *out) : out_(out) {}
+  void byte(char c) { *out_++ = c; }
+  void bytes(const void *data, std::size_t n)
   {
-    reserve(sizeof value);
-    std::memcpy(&out_[used_], &value, sizeof value);
-    used_ += sizeof value;
-  }
-
-  void string(const char *s)
-  {
-    if (s == nullptr) {
-      byte('-');
-      return;
-    }
-    const std::size_t length = std::strlen(s);
-    reserve(length + 1 + 10);
-    out_[used_++] = '+';
-    std::size_t rest = length;
-    for (; rest >= 0x80; rest >>= 7)
-      out_[used_++] = static_cast<char>(0x80 | (rest & 0x7f));
-    out_[used_++] = static_cast<char>(rest);
-    std::memcpy(&out_[used_], s, length);
-    used_ += length;
+    std::memcpy(out_, data, n);
+    out_ += n;
   }
 
 private:
-  void reserve(std::size_t more)
-  {
-    if (used_ + more > out_.size())
-      out_.resize(2 * (used_ + more));
+  char *out_;
+};
+
+template <typename Sink> void write_string(Sink &sink, Piece s)
+{
+  if (s.data == nullptr) {
+    sink.byte('-');
+    return;
   }
+  sink.byte('+');
+  std::size_t rest = s.length;
+  for (; rest >= 0x80; rest >>= 7)
+    sink.byte(static_cast<char>(0x80 | (rest & 0x7f)));
+  sink.byte(static_cast<char>(rest));
+  sink.bytes(s.data, s.length);
+}
 
-  std::string &out_;
-  std::size_t used_ = 0;
-};
-
-// A key and its item index; a type of this file, so containers of it stay internal too.
-struct KeyAt {
-  const char *key;
-  int index;
-};
+template <typename Sink> void write_record(Sink &sink, const ItemAt *items, std::size_t n)
+{
+  for (const ItemAt *item = items; item != items + n; ++item) {
+    write_string(sink, item->key);
+    write_string(sink, item->name_space);
+    sink.bytes(item->tags, sizeof item->tags);
+    if (item->named)
+      write_string(sink, item->value);
+    else
+      sink.byte('*');
+  }
+}
 
 } // namespace
 
@@ -111,39 +126,37 @@ void property_identity(Event *event, const GRegex *pattern, std::string &identit
 {
   int count = event_get_key_count(event);
   // Events carry a handful of items: room for them without an allocation.
-  KeyAt inline_keys[16];
-  std::vector<KeyAt> more_keys;
-  KeyAt *keys = inline_keys;
-  const std::size_t n_keys = static_cast<std::size_t>(std::max(count, 0));
-  if (n_keys > G_N_ELEMENTS(inline_keys)) {
-    more_keys.resize(n_keys);
-    keys = more_keys.data();
+  ItemAt inline_items[16];
+  std::vector<ItemAt> more_items;
+  ItemAt *items = inline_items;
+  const std::size_t n_items = static_cast<std::size_t>(std::max(count, 0));
+  if (n_items > G_N_ELEMENTS(inline_items)) {
+    more_items.resize(n_items);
+    items = more_items.data();
   }
-  for (int i = 0; i < count; ++i)
-    keys[i] = {event_get_key_at(event, i), i};
-  std::stable_sort(keys, keys + n_keys, [](const KeyAt &a, const KeyAt &b) {
-    if (a.key == nullptr || b.key == nullptr)
-      return a.key == nullptr && b.key != nullptr;
-    return std::strcmp(a.key, b.key) < 0;
+  for (int i = 0; i < count; ++i) {
+    ItemAt &item = items[i];
+    const char *key = event_get_key_at(event, i);
+    item.key = piece(key);
+    item.name_space = piece(event_get_name_space_at(event, i));
+    item.tags[0] = event_has_tag_at(event, i, kTagData);
+    item.tags[1] = event_has_tag_at(event, i, kTagKey);
+    item.tags[2] = event_has_tag_at(event, i, kTagSource);
+    item.named = value_is_identity(item.tags[1], item.tags[2], key, pattern);
+    item.value = item.named ? piece(event_get_value_at(event, i)) : Piece{nullptr, 0};
+  }
+  std::stable_sort(items, items + n_items, [](const ItemAt &a, const ItemAt &b) {
+    if (a.key.data == nullptr || b.key.data == nullptr)
+      return a.key.data == nullptr && b.key.data != nullptr;
+    return std::strcmp(a.key.data, b.key.data) < 0;
   });
 
-  Record record(identity);
-  for (std::size_t n = 0; n < n_keys; ++n) {
-    const char *key = keys[n].key;
-    const int i = keys[n].index;
-    record.string(key);
-    record.string(event_get_name_space_at(event, i));
-    int data_tag = event_has_tag_at(event, i, kTagData);
-    int key_tag = event_has_tag_at(event, i, kTagKey);
-    int source_tag = event_has_tag_at(event, i, kTagSource);
-    record.raw(data_tag);
-    record.raw(key_tag);
-    record.raw(source_tag);
-    if (value_is_identity(key_tag, source_tag, key, pattern))
-      record.string(event_get_value_at(event, i));
-    else
-      record.byte('*');
-  }
+  Measure measure;
+  write_record(measure, items, n_items);
+  identity.clear();
+  identity.resize(measure.size());
+  Write write(&identity[0]);
+  write_record(write, items, n_items);
 }
 
 } // namespace wse

@@ -8,6 +8,7 @@
 #include "wse_config.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,21 +35,18 @@ template <typename Visit> void split(std::string_view text, char separator, Visi
   }
 }
 
-bool equals(std::string_view text, const char *word)
-{
-  return word != nullptr && text == std::string_view(word);
-}
-
+// A prefix is measured once per add, by count_prefix(); an absent one is an empty view, which
+// no level's prefix equals (a prefix before a colon is never empty).
 void normalize_segment(std::string &out, std::string_view segment, bool last,
-                       const char *onvif_prefix, const char *vimo_prefix)
+                       std::string_view onvif_prefix, std::string_view vimo_prefix)
 {
   std::size_t colon = segment.find(':');
   std::string_view name = colon == std::string_view::npos ? segment : segment.substr(colon + 1);
   if (colon != std::string_view::npos && colon > 0) {
     std::string_view prefix = segment.substr(0, colon);
-    if (equals(prefix, onvif_prefix))
+    if (prefix == onvif_prefix)
       out += WSE_NAME_SPACE_ONVIF;
-    else if (equals(prefix, vimo_prefix))
+    else if (prefix == vimo_prefix)
       out += WSE_NAME_SPACE_VIMO;
     else
       out += prefix;
@@ -63,15 +61,15 @@ void normalize_segment(std::string &out, std::string_view segment, bool last,
   }
 }
 
-void normalize_prefixes(std::string &out, const char *onvif_prefix, const char *vimo_prefix,
-                        const char *expression)
+void normalize_prefixes(std::string &out, std::string_view onvif_prefix,
+                        std::string_view vimo_prefix, std::string_view expression)
 {
-  if (std::strcmp(expression, "//.") == 0) {
+  if (expression == "//.") {
     out = expression;
     return;
   }
   // Words may be longer than the prefixes they replace.
-  out.reserve(std::strlen(expression) + 16);
+  out.reserve(expression.size() + 16);
   bool first_alternative = true;
   split(expression, '|', [&](std::string_view alternative, bool) {
     if (!first_alternative)
@@ -105,19 +103,48 @@ bool is_own_dialect(const char *dialect)
   return false;
 }
 
-// Counts one more entry of the text; true when the filter is still within the bounds and keeps
-// it. The text is read no further than the bound on bytes, whatever its length.
-bool count_entry(WseFilter *filter, const char *dialect, const char *text)
+// Adds the bytes of a string the client passed to the filter's count, reading it no further
+// than one byte past the bound; returns its length, which is exact while the filter is within
+// the bound.
+std::size_t count_bytes(WseFilter *filter, const char *text)
+{
+  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+    return 0;
+  const std::size_t length =
+      strnlen(text, static_cast<std::size_t>(WSE_MAX_FILTER_BYTES - filter->text_bytes + 1));
+  filter->text_bytes += length;
+  return length;
+}
+
+// Counts one more entry of the text; its length when the filter is still within the bounds and
+// keeps it, nothing otherwise. The text is read no further than the bound on bytes, whatever
+// its length.
+std::optional<std::size_t> count_entry(WseFilter *filter, const char *dialect, const char *text)
 {
   if (filter->text_bytes > WSE_MAX_FILTER_BYTES || filter->entries >= WSE_MAX_ENTRIES) {
     filter->entries = WSE_MAX_ENTRIES + 1;
-    return false;
+    return std::nullopt;
   }
   ++filter->entries;
-  filter->text_bytes += strnlen(text, WSE_MAX_FILTER_BYTES - filter->text_bytes + 1);
-  if (dialect != nullptr && filter->text_bytes <= WSE_MAX_FILTER_BYTES && !is_own_dialect(dialect))
-    filter->text_bytes += strnlen(dialect, WSE_MAX_FILTER_BYTES - filter->text_bytes + 1);
-  return filter->text_bytes <= WSE_MAX_FILTER_BYTES;
+  const std::size_t length = count_bytes(filter, text);
+  if (dialect != nullptr && !is_own_dialect(dialect))
+    count_bytes(filter, dialect);
+  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+    return std::nullopt;
+  return length;
+}
+
+// A prefix the client declared, measured once for the whole expression; an absent one is an
+// empty view. It is the client's text and counts like it; the library's own word, with which
+// the URL form declares both name spaces, costs an entry a few bytes, as its own dialects do.
+std::string_view count_prefix(WseFilter *filter, const char *prefix, const char *word)
+{
+  if (prefix == nullptr)
+    return {};
+  const std::string_view own(word);
+  if (std::strncmp(prefix, own.data(), own.size() + 1) == 0)
+    return own;
+  return {prefix, count_bytes(filter, prefix)};
 }
 
 } // namespace
@@ -142,7 +169,8 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 {
   g_return_val_if_fail(expression != nullptr, nullptr);
   std::string out;
-  normalize_prefixes(out, onvif_prefix, vimo_prefix, expression);
+  normalize_prefixes(out, onvif_prefix != nullptr ? onvif_prefix : std::string_view(),
+                     vimo_prefix != nullptr ? vimo_prefix : std::string_view(), expression);
   return g_strndup(out.data(), out.size());
 }
 
@@ -171,10 +199,18 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
 {
   g_return_if_fail(filter != nullptr);
   g_return_if_fail(expression != nullptr);
-  if (!count_entry(filter, dialect, expression))
+  const std::optional<std::size_t> length = count_entry(filter, dialect, expression);
+  if (!length)
+    return;
+  // Counted before anything else reads them: an add past the bound only measures. Within it,
+  // the rewriting compares a level with a prefix no further than the level goes, so its cost
+  // is linear in the text.
+  const std::string_view onvif = count_prefix(filter, onvif_prefix, WSE_NAME_SPACE_ONVIF);
+  const std::string_view vimo = count_prefix(filter, vimo_prefix, WSE_NAME_SPACE_VIMO);
+  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
     return;
   std::string normalized;
-  normalize_prefixes(normalized, onvif_prefix, vimo_prefix, expression);
+  normalize_prefixes(normalized, onvif, vimo, std::string_view(expression, *length));
   WseTopicFilter *entry = wse_topic_filter_new(
       onvif_prefix != nullptr ? WSE_NAME_SPACE_ONVIF : nullptr,
       vimo_prefix != nullptr ? WSE_NAME_SPACE_VIMO : nullptr, dialect, normalized.c_str());

@@ -12,9 +12,9 @@ struct _WseFilter {
   GSList *topic_last;
   GSList *content_last;
   /* What the add functions were given, counted up to one past the bounds: the bytes of the
-   * texts and the entries. Once the filter is past a bound, adding keeps nothing more, since
-   * every conversion refuses it anyway. No string of an entry's tree is longer than
-   * text_bytes, also for entries appended without adding. */
+   * texts (with the client's prefixes and dialects) and the entries. Once the filter is past a
+   * bound, adding keeps nothing more, since every conversion refuses it anyway. No string of an
+   * entry's tree is longer than text_bytes, also for entries appended without adding. */
   guint64 text_bytes;
   guint64 entries;
   /* The bytes of strings that the compiled trees of the content entries own, which every

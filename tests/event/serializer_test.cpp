@@ -232,6 +232,42 @@ TEST(EventSerializer, FreeReleasesStoredCopies)
   EXPECT_EQ(event_live_count(), before);
 }
 
+// The scratch memory follows the event at hand: a large event's identity is given back once
+// that event is decided, however it leaves the serializer (stored, found again, removed by its
+// id), and the small events after it are decided as before.
+TEST(EventSerializer, ScratchShrinksAfterALargeEvent)
+{
+  const std::string big = "p !4 src=" + std::string(1 << 20, 's') + "#s state=on#d";
+  const EventPtr large = make_event(big.c_str());
+  const EventPtr small = make_event("p !5 key=1#k state=on#d");
+  const EventPtr small_changed = make_event("p !5 key=1#k state=off#d");
+  Wse s;
+  const auto kept = [&s] { return wse::event_serializer_scratch_capacity(s.serializer); };
+  EXPECT_EQ(s.handle(small.get()), WSE_PROPERTY_INITIALIZED);
+  const std::size_t small_capacity = kept();
+  EXPECT_LE(small_capacity, wse::kScratchKeptBytes);
+  struct {
+    const char *name;
+    void (*after)(Wse &, Event *large);
+  } const ways[] = {
+      {"stored", [](Wse &, Event *) {}},
+      {"found again", [](Wse &w, Event *e) { EXPECT_EQ(w.handle(e), WSE_PROPERTY_IGNORE); }},
+      {"removed", [](Wse &w, Event *e) { w.remove(e); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    s.reset();
+    EXPECT_EQ(s.handle(large.get()), WSE_PROPERTY_INITIALIZED);
+    EXPECT_LE(kept(), wse::kScratchKeptBytes);
+    way.after(s, large.get());
+    EXPECT_LE(kept(), wse::kScratchKeptBytes);
+    EXPECT_EQ(s.handle(small.get()), WSE_PROPERTY_INITIALIZED);
+    EXPECT_EQ(s.handle(small_changed.get()), WSE_PROPERTY_CHANGED);
+    EXPECT_EQ(s.handle(small_changed.get()), WSE_PROPERTY_IGNORE);
+    EXPECT_LE(kept(), small_capacity);
+  }
+}
+
 TEST(NotificationSerializer, ResultFollowsFlags)
 {
   struct Case {

@@ -293,11 +293,12 @@ TEST_F(Bounds, ForeignDialectsCountAsText)
     const char *text;
     int dialect_error;
   } const cases[] = {
+      // Declared with the library's word, which costs no bytes.
       {"topic",
        [](WseFilter *filter, const char *dialect, const char *text) {
-         wse_filter_add_topic_expression(filter, "tns1", nullptr, dialect, text);
+         wse_filter_add_topic_expression(filter, WSE_NAME_SPACE_ONVIF, nullptr, dialect, text);
        },
-       "tns1:a", WSE_ERROR_TOPIC_DIALECT},
+       "onvif:a", WSE_ERROR_TOPIC_DIALECT},
       {"content", wse_filter_add_message_content, "boolean(//SimpleItem)",
        WSE_ERROR_CONTENT_DIALECT},
   };
@@ -319,6 +320,89 @@ TEST_F(Bounds, ForeignDialectsCountAsText)
       g_clear_error(&error);
     }
   }
+}
+
+// The client's prefixes are its text, counted once per add whether the text uses them or not:
+// an add of exactly the bound, text and prefixes together, converts; one byte more keeps no
+// entry, and the filter is refused with the message of the bound. The words "onvif" and
+// "vimo", which the URL form declares, cost nothing (the FilterBytes row of AtTheBound declares
+// them too).
+TEST_F(Bounds, PrefixesCountAsText)
+{
+  struct Add {
+    std::string onvif_prefix, vimo_prefix, text;
+  };
+  struct {
+    const char *name;
+    Add (*add)(std::size_t n);
+  } const cases[] = {
+      // A prefix as long as the text it stands in: n = 2 L + 1 + the name's length.
+      {"used",
+       [](std::size_t n) {
+         const std::string prefix((n - 2) / 2, 'p');
+         return Add{prefix, "", prefix + ":" + std::string(n - 2 * prefix.size() - 1, 'a')};
+       }},
+      // A prefix that no level uses, next to a short one that the text uses.
+      {"unused",
+       [](std::size_t n) {
+         const std::string text = "tns1:Device//.";
+         return Add{"tns1", std::string(n - text.size() - 4, 'v'), text};
+       }},
+      // Both prefixes used, one on a lower level.
+      {"both",
+       [](std::size_t n) {
+         const std::size_t frame = std::strlen(":Device/:Relay");
+         const std::string onvif((n - frame) / 4, 'o'), vimo((n - frame) / 4, 'v');
+         const std::string text = onvif + ":Device/" + vimo + ":Relay";
+         return Add{onvif, vimo, text + std::string(n - 2 * text.size() + frame, 'y')};
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t n :
+         {std::size_t{WSE_MAX_FILTER_BYTES}, std::size_t{WSE_MAX_FILTER_BYTES} + 1}) {
+      SCOPED_TRACE(n);
+      const Add add = c.add(n);
+      ASSERT_EQ(add.onvif_prefix.size() + add.vimo_prefix.size() + add.text.size(), n);
+      g_autoptr(WseFilter) filter = wse_filter_new();
+      // An empty prefix here stands for none.
+      wse_filter_add_topic_expression(filter, add.onvif_prefix.c_str(),
+                                      add.vimo_prefix.empty() ? nullptr : add.vimo_prefix.c_str(),
+                                      WSE_DIALECT_CONCRETE_SET, add.text.c_str());
+      GError *error = nullptr;
+      SubscribeExpression *made = nullptr;
+      const gboolean ok = wse_filter_to_subscription(filter, &made, &error);
+      Subscription owned(made);
+      if (n == WSE_MAX_FILTER_BYTES) {
+        EXPECT_TRUE(ok) << error->message;
+        EXPECT_NE(filter->topic_filters, nullptr);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(filter->topic_filters, nullptr);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->code, WSE_ERROR_TOO_COMPLEX);
+        EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_FILTER_BYTES);
+      }
+      g_clear_error(&error);
+    }
+  }
+}
+
+// A prefix far past the bound is read no further than one byte past it, and the add keeps
+// nothing.
+TEST_F(Bounds, ALongPrefixIsReadNoFurtherThanTheBound)
+{
+  const std::string prefix(64 * std::size_t{WSE_MAX_FILTER_BYTES}, 'p');
+  g_autoptr(WseFilter) filter = wse_filter_new();
+  wse_filter_add_topic_expression(filter, "tns1", prefix.c_str(), WSE_DIALECT_CONCRETE_SET,
+                                  "tns1:a");
+  EXPECT_EQ(filter->topic_filters, nullptr);
+  EXPECT_EQ(filter->text_bytes, guint64{WSE_MAX_FILTER_BYTES} + 1);
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_filter_to_subscription(filter, nullptr, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_FILTER_BYTES);
+  g_clear_error(&error);
 }
 
 // The URL form counts its two values as passed: the commas of the topic value, and a content
