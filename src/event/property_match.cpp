@@ -36,6 +36,7 @@ struct ItemAt {
   Piece value; // the value where it names the instance; data NULL otherwise
   bool named;  // whether the value names the instance
   int tags[3]; // data, key, source
+  int index;   // the item's place in the event, which orders the items of one key
 };
 
 // The identity record, written twice by one function: once to measure it, once into a string
@@ -136,6 +137,7 @@ void property_identity(Event *event, const GRegex *pattern, std::string &identit
   }
   for (int i = 0; i < count; ++i) {
     ItemAt &item = items[i];
+    item.index = i;
     const char *key = event_get_key_at(event, i);
     item.key = piece(key);
     item.name_space = piece(event_get_name_space_at(event, i));
@@ -145,10 +147,16 @@ void property_identity(Event *event, const GRegex *pattern, std::string &identit
     item.named = value_is_identity(item.tags[1], item.tags[2], key, pattern);
     item.value = item.named ? piece(event_get_value_at(event, i)) : Piece{nullptr, 0};
   }
-  std::stable_sort(items, items + n_items, [](const ItemAt &a, const ItemAt &b) {
-    if (a.key.data == nullptr || b.key.data == nullptr)
-      return a.key.data == nullptr && b.key.data != nullptr;
-    return std::strcmp(a.key.data, b.key.data) < 0;
+  // Items of one key keep their order: by key, then by place, which std::sort keeps without
+  // the buffer that std::stable_sort allocates on every call.
+  std::sort(items, items + n_items, [](const ItemAt &a, const ItemAt &b) {
+    if (a.key.data == nullptr || b.key.data == nullptr) {
+      if (a.key.data != b.key.data)
+        return a.key.data == nullptr;
+    } else if (const int order = std::strcmp(a.key.data, b.key.data)) {
+      return order < 0;
+    }
+    return a.index < b.index;
   });
 
   Measure measure;
