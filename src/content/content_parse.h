@@ -37,13 +37,13 @@ struct _WseContentParseContext {
 
 /* What one parse may spend, and what it found. A caller that keeps the trees of several texts
  * (the entries of one filter) passes what the earlier ones left of WSE_MAX_TREE_BYTES. */
-typedef struct {
+struct WseContentParseReport {
   /* in: bytes of strings the trees may own; out: what is left */
   guint64 tree_bytes_left = WSE_MAX_TREE_BYTES;
   gboolean too_complex = FALSE; /* out: a bound refused the text (the message names it) */
   guint depth = 0;              /* out: the counted depth of every tree kept, 0 after a failure */
   int stop = 0;                 /* out: the offset of the last token read */
-} WseContentParseReport;
+};
 
 /* A parsed subtree with its depth: the number of nodes on its longest path from its root to a
  * comparison in the tree the grammar's rules build, the predicates' comparisons and
