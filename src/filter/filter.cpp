@@ -164,6 +164,23 @@ gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
   return TRUE;
 }
 
+gboolean wse_filter_topic_tests_exceed(const WseFilter *filter)
+{
+  // A path's tests take a byte each but its closing one, which the "|" before the next path
+  // pays for: an entry holds at most one test more than its text has bytes.
+  guint64 most = 0;
+  for (GSList *l = filter->topic_filters; l != nullptr && most <= WSE_MAX_TESTS; l = l->next) {
+    const char *text = static_cast<const WseTopicFilter *>(l->data)->expression;
+    most += (text != nullptr ? strnlen(text, WSE_MAX_TESTS + 1) : 0) + 1;
+  }
+  if (most <= WSE_MAX_TESTS)
+    return FALSE;
+  guint64 tests = 0;
+  for (GSList *l = filter->topic_filters; l != nullptr && tests <= WSE_MAX_TESTS; l = l->next)
+    tests += wse::wse_topic_filter_tests(static_cast<const WseTopicFilter *>(l->data));
+  return tests > WSE_MAX_TESTS;
+}
+
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression)
 {

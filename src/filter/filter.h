@@ -28,6 +28,12 @@ namespace wse {
  * bounds allow. */
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
 
+/* Whether the topic entries' trees together would hold more tests than WSE_MAX_TESTS, which
+ * no subscription of the filter may: checked before the trees are built, so that such a filter
+ * costs no more than one that converts. A test takes at least a byte of its text but one per
+ * entry, so filters of shorter texts are not read. */
+gboolean wse_filter_topic_tests_exceed(const WseFilter *filter);
+
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
  * Purely textual: nothing is validated. Returns a new string. */
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,

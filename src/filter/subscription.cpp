@@ -24,8 +24,11 @@ using wse::NotEqualOp;
 using wse::wse_content_filter_compile;
 using wse::wse_filter_check_node_types;
 using wse::wse_filter_check_size;
+using wse::wse_filter_topic_tests_exceed;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
+using wse::wse_topic_filter_exceeds;
+using wse::wse_topic_filter_tests;
 using wse::WseContentFilter;
 using wse::WseTopicFilter;
 
@@ -121,9 +124,14 @@ private:
 using Trees = std::pmr::vector<Expression *>;
 
 // A topic entry too large for any subscription is not built; it is refused with the rest, by
-// the bound it exceeds.
-bool skip(WseTopicFilter *entry, const char **too_complex)
+// the bound it exceeds. When the topic entries together hold too many tests, none that would
+// build a tree is built: only those that fail to compile are, for their errors.
+bool skip(WseTopicFilter *entry, bool too_many_tests, const char **too_complex)
 {
+  if (too_many_tests && wse_topic_filter_tests(entry) > 0) {
+    *too_complex = WSE_TOO_COMPLEX_TESTS;
+    return true;
+  }
   if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
     return false;
   *too_complex = wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, G_MAXUINT64)
@@ -132,18 +140,18 @@ bool skip(WseTopicFilter *entry, const char **too_complex)
   return true;
 }
 
-bool skip(WseContentFilter *, const char **)
+bool skip(WseContentFilter *, bool, const char **)
 {
   return false;
 }
 
 template <typename Entry, typename Compile>
 bool add_entries(GSList *entries, Compile compile, Expression *Entry::*compiled, Trees &trees,
-                 const char **too_complex, GError **error)
+                 bool too_many_tests, const char **too_complex, GError **error)
 {
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
-    if (skip(entry, too_complex))
+    if (skip(entry, too_many_tests, too_complex))
       continue;
     if (!compile(entry, error))
       return false;
@@ -220,14 +228,16 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
   const char *too_complex = nullptr;
+  const bool too_many_tests = wse_filter_topic_tests_exceed(filter);
   if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
-                                   &WseTopicFilter::compiled, trees, &too_complex, error) ||
+                                   &WseTopicFilter::compiled, trees, too_many_tests, &too_complex,
+                                   error) ||
       !add_entries<WseContentFilter>(
           filter->content_filters,
           [filter](WseContentFilter *entry, GError **entry_error) {
             return wse_content_filter_compile(entry, &filter->tree_bytes, entry_error);
           },
-          &WseContentFilter::compiled, trees, &too_complex, error))
+          &WseContentFilter::compiled, trees, false, &too_complex, error))
     return FALSE;
 
   // Remote clients choose the filter: a conjunction of n two-way disjunctions has 2^n

@@ -21,9 +21,11 @@ using wse::wse_content_filter_to_url_params;
 using wse::wse_filter_append_content_entry;
 using wse::wse_filter_check_node_types;
 using wse::wse_filter_check_size;
+using wse::wse_filter_topic_tests_exceed;
 using wse::wse_set_error;
 using wse::wse_topic_filter_compile;
 using wse::wse_topic_filter_exceeds;
+using wse::wse_topic_filter_tests;
 using wse::wse_topic_filter_to_url_params;
 using wse::WseContentFilter;
 using wse::WseContentParseReport;
@@ -121,6 +123,12 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   if (!wse_filter_check_node_types(error))
     return FALSE;
 
+  // Writing compiles every entry: topic trees that no subscription could hold are refused
+  // before they are built.
+  if (wse_filter_topic_tests_exceed(filter)) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_TESTS);
+    return FALSE;
+  }
   GStringPtr builder(g_string_new(nullptr));
   if (filter->topic_filters != nullptr || filter->content_filters == nullptr) {
     g_string_append(builder.get(), "eventtopic=");
@@ -163,6 +171,8 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
     // otherwise make an entry per byte). The words map onto themselves, and both are declared,
     // so that lower levels may carry the vendor prefix.
     std::string piece;
+    // The pieces' tests, counted before each is built: past the bound none is.
+    guint64 tests = 0;
     for (const char *start = topic_value;;) {
       const char *end = std::strchr(start, ',');
       piece.assign(start,
@@ -174,6 +184,11 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
       if (!wse_filter_check_size(filter, error))
         return FALSE;
       auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
+      tests += wse_topic_filter_tests(entry);
+      if (tests > WSE_MAX_TESTS) {
+        wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_TESTS);
+        return FALSE;
+      }
       // An entry too large for a subscription is refused by the conversion, after the others.
       if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&
           !wse_topic_filter_compile(entry, error))

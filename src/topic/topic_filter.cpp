@@ -102,6 +102,19 @@ gboolean wse_topic_filter_exceeds(const WseTopicFilter *entry, guint64 max_disju
          (paths > max_disjuncts || tests > max_tests);
 }
 
+guint64 wse_topic_filter_tests(const WseTopicFilter *entry)
+{
+  g_return_val_if_fail(entry != nullptr, 0);
+  const bool concrete_set = is_dialect(entry, WSE_DIALECT_CONCRETE_SET);
+  if (entry->expression == nullptr || (!concrete_set && !is_dialect(entry, WSE_DIALECT_CONCRETE)))
+    return 0;
+  guint64 paths = 0, tests = 0;
+  if (!wse_topic_count(entry->expression, entry->onvif_prefix, entry->vimo_prefix, concrete_set,
+                       &paths, &tests))
+    return 0;
+  return tests;
+}
+
 gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
                                           GError **error)
 {

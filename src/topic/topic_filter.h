@@ -28,6 +28,11 @@ gboolean wse_topic_filter_compile(WseTopicFilter *entry, GError **error);
  * tree is not worth building, since every conversion into a subscription refuses it. */
 gboolean wse_topic_filter_exceeds(const WseTopicFilter *entry, guint64 max_disjuncts,
                                   guint64 max_tests);
+/* The tests that the entry's tree holds or would hold, all its paths together, counted on its
+ * text; 0 when its dialect or text gives no tree (its compilation fails). Every test of a
+ * topic tree is one of some alternative of a subscription, so the sum over a filter's entries
+ * is a floor of its subscription's tests. */
+guint64 wse_topic_filter_tests(const WseTopicFilter *entry);
 /* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
 gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
                                           GError **error);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory_resource>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,7 @@ TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
     std::string text;
     const char *message;
   } cases[] = {{paths, WSE_TOO_COMPLEX_DISJUNCTS}, {levels, WSE_TOO_COMPLEX_TESTS}};
+  const char *const paths_message = WSE_TOO_COMPLEX_DISJUNCTS;
   for (const auto &c : cases) {
     const std::string &text = c.text;
     g_autoptr(WseFilter) filter = wse_filter_new();
@@ -279,10 +281,17 @@ TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
     EXPECT_EQ(convert(filter), std::string("error 5: ") + c.message);
     auto *entry = static_cast<WseTopicFilter *>(filter->topic_filters->data);
     EXPECT_EQ(entry->compiled, nullptr);
-    // The URL form does not normalize: it writes the entry.
+    // The URL form does not normalize: it writes an entry past the alternatives, but not
+    // topic trees past the tests, which no subscription holds and which it would build.
     char *params = nullptr;
-    EXPECT_TRUE(wse_filter_to_url_params(filter, &params, nullptr));
+    GError *error = nullptr;
+    EXPECT_EQ(wse_filter_to_url_params(filter, &params, &error), c.message == paths_message);
+    EXPECT_EQ(error != nullptr ? error->message : "",
+              c.message == paths_message ? std::string() : std::string(WSE_TOO_COMPLEX_TESTS));
+    g_clear_error(&error);
     g_free(params);
+    EXPECT_EQ(entry->compiled == nullptr, c.message != paths_message);
+    g_clear_object(&entry->compiled);
 
     // Errors of the other entries come first; a text that does not parse is a parse error.
     g_autoptr(WseFilter) other = wse_filter_new();
@@ -293,6 +302,28 @@ TEST_F(FilterConversion, TopicsPastTheBoundsAreNotBuilt)
     wse_filter_add_topic_expression(bad, "tns1", nullptr, concrete_set, (text + "/").c_str());
     EXPECT_EQ(convert(bad).rfind("error 2: ", 0), 0u);
   }
+  // Entries each within the bound on tests but past it together are refused as one, in
+  // both forms and when read back, before their trees are built.
+  std::string short_path = "tns1:a";
+  for (int i = 1; i < 60; ++i)
+    short_path += "/a";
+  g_autoptr(WseFilter) many = wse_filter_new();
+  std::string value;
+  for (int i = 0; i <= WSE_MAX_TESTS / 61; ++i) {
+    wse_filter_add_topic_expression(many, "tns1", nullptr, concrete_set, short_path.c_str());
+    value += (i > 0 ? ",onvif:" : "onvif:") + short_path.substr(std::strlen("tns1:"));
+  }
+  EXPECT_EQ(convert(many), std::string("error 5: ") + WSE_TOO_COMPLEX_TESTS);
+  char *params = nullptr;
+  EXPECT_FALSE(wse_filter_to_url_params(many, &params, nullptr));
+  for (GSList *l = many->topic_filters; l != nullptr; l = l->next)
+    EXPECT_EQ(static_cast<WseTopicFilter *>(l->data)->compiled, nullptr);
+  GError *error = nullptr;
+  EXPECT_FALSE(wse_url_params_to_subscription(value.c_str(), nullptr, nullptr, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->message, WSE_TOO_COMPLEX_TESTS);
+  g_clear_error(&error);
+
   // One path fewer, or one level fewer, converts.
   g_autoptr(WseFilter) fits = wse_filter_new();
   wse_filter_add_topic_expression(fits, "tns1", nullptr, concrete_set,
