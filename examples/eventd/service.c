@@ -437,8 +437,7 @@ static void get_event_properties(Call *call)
       topics,
       "<wsnt:TopicExpressionDialect>" WSE_DIALECT_CONCRETE_SET "</wsnt:TopicExpressionDialect>"
       "<wsnt:TopicExpressionDialect>" WSE_DIALECT_CONCRETE "</wsnt:TopicExpressionDialect>"
-      "<tev:MessageContentFilterDialect>" WSE_DIALECT_ITEM_FILTER
-      "</"
+      "<tev:MessageContentFilterDialect>" WSE_DIALECT_ITEM_FILTER "</"
       "tev:MessageContentFilterDialect><tev:"
       "MessageContentFilterDialect>" WSE_DIALECT_ITEM_FILTER_URLENCODED
       "</tev:MessageContentFilterDialect>"
