@@ -18,3 +18,26 @@ function(wse_sysroot_relative out path)
   endif()
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
+
+# wse_runpath_dirs(<out> <dir>...): of the library directories given, those that a RUNPATH must
+# name for the loader to find their libraries, as the device sees them: none that lies in the
+# loader's own paths (/lib, /usr/lib and their 64 and multiarch directories, where a firmware
+# image has its libraries) or among the compiler's, so that a firmware build adds no RUNPATH.
+function(wse_runpath_dirs out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    string(REGEX REPLACE "(.)/+$" "\\1" dir "${dir}")
+    if(dir IN_LIST CMAKE_C_IMPLICIT_LINK_DIRECTORIES)
+      continue()
+    endif()
+    wse_sysroot_relative(relative "${dir}")
+    if(relative)
+      set(dir "${relative}")
+    endif()
+    if(NOT dir MATCHES "^/(usr/)?lib(64|/${CMAKE_LIBRARY_ARCHITECTURE})?$")
+      list(APPEND result "${dir}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()

@@ -436,8 +436,10 @@ static void set_parse_error(GError **error, const char *name, const xmlError *fi
 {
   g_autofree char *message =
       first->message != NULL ? g_strchomp(g_strdup(first->message)) : g_strdup("no reason given");
-  const char *what = first->domain == XML_FROM_I18N ? "the text does not decode in its encoding"
-                                                    : "not well-formed XML";
+  /* Newer libxml2 (2.15) reports it as an invalid encoding, from the input's domain. */
+  gboolean undecodable = first->domain == XML_FROM_I18N || first->code == XML_ERR_INVALID_ENCODING;
+  const char *what =
+      undecodable ? "the text does not decode in its encoding" : "not well-formed XML";
   if (first->line > 0)
     g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE, "%s:%d: %s: %s", name, first->line,
                 what, message);

@@ -8,7 +8,7 @@
 namespace wse {
 
 // Compiles a pattern of the library's own, with default flags. A constant pattern that does not
-// compile is a programming error: the process ends with GLib's assertion message.
+// compile is a programming error: the process ends with a message of GLib's that names it.
 GRegex *constant_regex_new(const char *pattern);
 
 } // namespace wse

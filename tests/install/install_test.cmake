@@ -114,21 +114,25 @@ if(READELF)
         message(FATAL_ERROR "libwse.so needs ${library}, beyond GLib and the runtimes:\n${out}")
       endif()
     endforeach()
-  elseif(out MATCHES "libwse-platform\\.so\\]")
-    message(FATAL_ERROR "libwse.so needs the unversioned libwse-platform.so:\n${out}")
+  else()
+    if(out MATCHES "libwse-platform\\.so\\]")
+      message(FATAL_ERROR "libwse.so needs the unversioned libwse-platform.so:\n${out}")
+    endif()
+    # The system's platform where the build found it, or no RUNPATH where the loader looks.
+    string(REGEX MATCH "Library runpath: \\[([^]]*)\\]" runpath "${out}")
+    list(JOIN PLATFORM_RUNPATH ":" expected_runpath)
+    if(NOT "${CMAKE_MATCH_1}" STREQUAL "${expected_runpath}")
+      message(FATAL_ERROR "libwse.so has the RUNPATH '${CMAKE_MATCH_1}', not the platform's "
+                          "'${expected_runpath}':\n${out}")
+    endif()
   endif()
 endif()
 run("the exported symbol check" ${CMAKE_COMMAND} -DLIBRARY=${libdir}/libwse.so -DNM=${NM}
     -DHEADER=${prefix}/include/wse/wse.h -DMAP=${SOURCE_DIR}/src/wse.map
     -P ${SOURCE_DIR}/tests/abi/check_exports.cmake)
 
-# The installed programs run without LD_LIBRARY_PATH. Against the system's platform, its
-# libraries are on the device's library path; here that of the platform found stands for it.
+# The installed programs run without LD_LIBRARY_PATH, against the system's platform too.
 unset(ENV{LD_LIBRARY_PATH})
-if(PLATFORM STREQUAL "system" AND PLATFORM_LIBRARY_DIRS)
-  list(JOIN PLATFORM_LIBRARY_DIRS ":" path)
-  set(ENV{LD_LIBRARY_PATH} "${path}")
-endif()
 
 # pkg-config, as a C user builds: C99, warnings as errors, a RUNPATH into the prefix. The
 # platform's modules come from where the build found them.
@@ -156,18 +160,36 @@ list(SORT expected_requires)
 if(NOT requires STREQUAL expected_requires)
   message(FATAL_ERROR "wse.pc requires '${requires}', not '${expected_requires}'")
 endif()
+# As the README has a program built against an install outside the loader's paths: a RUNPATH to
+# each directory that pkg-config names, the prefix's and the platform's.
+set(readme_rpath [[$(pkg-config --libs-only-L wse | sed 's/-L/-Wl,-rpath,/g')]])
+set(rpath_flags)
+foreach(flag IN LISTS pc_flags)
+  if(flag MATCHES "^-L(.+)$")
+    list(APPEND rpath_flags -Wl,-rpath,${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT "-Wl,-rpath,${libdir}" IN_LIST rpath_flags)
+  message(FATAL_ERROR "pkg-config --libs wse names no -L${libdir}: ${pc_flags}")
+endif()
+# The example that uses wse.h alone builds as on a device's SDK, without the platform's extras.
+run("compiling examples/check-filter.c through pkg-config"
+    ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags}
+    ${SOURCE_DIR}/examples/check-filter.c ${pc_flags} ${linker_flags} ${rpath_flags}
+    -o ${WORK_DIR}/check-filter)
+run_target("examples/check-filter.c" ${WORK_DIR}/check-filter)
+set(check_filter_output "${out}")
 add_platform_host_flags("pkg-config")
 run("compiling the example through pkg-config"
     ${C_COMPILER} -std=c99 -Wall -Wextra -Wpedantic -Werror ${c_flags} ${example} ${pc_flags}
-    ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/subscribe-pkg-config)
+    ${linker_flags} ${rpath_flags} -o ${WORK_DIR}/subscribe-pkg-config)
 run_target("the example built through pkg-config" ${WORK_DIR}/subscribe-pkg-config)
 check_example_output("the example built through pkg-config" "${out}")
 set(example_output "${out}")
 
 # A program that calls wse alone, linked --as-needed as some systems link by default, needs
 # libwse only: the library itself has to find the platform.
-if(PLATFORM STREQUAL "host")
-  file(WRITE ${WORK_DIR}/wse-only.c [[
+file(WRITE ${WORK_DIR}/wse-only.c [[
 #include <wse.h>
 int main(void)
 {
@@ -177,17 +199,16 @@ int main(void)
   return ok ? 0 : 1;
 }
 ]])
-  run("compiling a program that calls wse alone"
-      ${C_COMPILER} -std=c99 ${c_flags} ${WORK_DIR}/wse-only.c -Wl,--as-needed ${pc_flags}
-      ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/wse-only)
-  if(READELF)
-    run("readelf" ${READELF} -d ${WORK_DIR}/wse-only)
-    if(out MATCHES "libwse-platform")
-      message(FATAL_ERROR "the program calling wse alone needs the platform itself:\n${out}")
-    endif()
+run("compiling a program that calls wse alone"
+    ${C_COMPILER} -std=c99 ${c_flags} ${WORK_DIR}/wse-only.c -Wl,--as-needed ${pc_flags}
+    ${linker_flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/wse-only)
+if(READELF)
+  run("readelf" ${READELF} -d ${WORK_DIR}/wse-only)
+  if(out MATCHES "libwse-platform")
+    message(FATAL_ERROR "the program calling wse alone needs the platform itself:\n${out}")
   endif()
-  run_target("the program that calls wse alone" ${WORK_DIR}/wse-only)
 endif()
+run_target("the program that calls wse alone" ${WORK_DIR}/wse-only)
 
 # find_package(wse), as a CMake user builds, with the build's toolchain.
 set(toolchain)
@@ -228,5 +249,14 @@ string(FIND "${readme}" "\n```\n${example_output}```\n" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README.md does not show what examples/subscribe.c prints, a block of:\n"
                       "${example_output}")
+endif()
+# And the example that builds against a device's SDK, with the command that runs it.
+string(FIND "${readme}" "`examples/check-filter.c`" at)
+string(FIND "${readme}" "\n```\n${check_filter_output}```\n" shown)
+string(FIND "${readme}" "${readme_rpath}" command)
+if(at EQUAL -1 OR shown EQUAL -1 OR command EQUAL -1)
+  message(FATAL_ERROR "README.md does not point to examples/check-filter.c, show the RUNPATH "
+                      "of an install outside the loader's paths as ${readme_rpath}, or show "
+                      "what the example prints, a block of:\n${check_filter_output}")
 endif()
 message(STATUS "installed tree in ${prefix} checked")

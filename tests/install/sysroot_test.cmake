@@ -45,6 +45,15 @@ foreach(component IN ITEMS runtime development)
 endforeach()
 unset(ENV{DESTDIR})
 
+# The platform lies in the sysroot's /usr/lib, where the device's loader looks: the library
+# needs no RUNPATH, and a firmware image's checks find none to question.
+if(READELF)
+  run("readelf" ${READELF} -d ${sysroot}/usr/${LIBDIR}/libwse.so.0)
+  if(out MATCHES "Library r(un)?path")
+    message(FATAL_ERROR "libwse.so.0 built against the SDK in a sysroot has a RUNPATH:\n${out}")
+  endif()
+endif()
+
 # Nothing installed names the sysroot: the SDK's paths are written as the device sees them.
 file(GLOB_RECURSE written ${sysroot}/usr/${LIBDIR}/pkgconfig/wse.pc
                           ${sysroot}/usr/${LIBDIR}/cmake/wse/*.cmake)
