@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory_resource>
 #include <utility>
+#include <vector>
 
 namespace wse {
 namespace {
@@ -22,18 +23,19 @@ gint live_strings = 0;
 } // namespace
 
 struct _WseContentParseStorage {
-  // The strings, nodes and records of one parse come from one arena that lives as long as the
-  // parse: those of an ordinary filter fit in the inline block and cost no allocation (a
-  // string chunk, a node list and a record list took five per parse), a long text adds blocks
-  // as it goes. Nothing is given back before the end: strings stay for the records that point
-  // at them, and the two lists stay short, since operands leave the node list as they are taken
-  // and the records go with each item test.
+  // The strings and nodes of one parse come from one arena that lives as long as the parse:
+  // those of an ordinary filter fit in the inline block and cost no allocation, a long text
+  // adds blocks as it goes. Nothing is given back before the end: strings stay for the records
+  // that point at them, and the node list stays short, since operands leave it as they are
+  // taken.
   InlineArena<512> memory;
   // The nodes the parse owns: the values the parser reduces, so operands sit at the end.
   std::pmr::vector<Expression *> nodes{memory.resource()};
   // The records of one item test's predicate, operands before their connectives; dropped when
-  // the item test is complete.
-  std::pmr::vector<WsePredicateRecord> records{memory.resource()};
+  // the item test is complete. One predicate may hold thousands: on the heap, where each
+  // buffer the list outgrows is given back, since in the arena every one would stay, and
+  // the arena's later blocks would grow after them (3 MB for the records of 5000 values).
+  std::vector<WsePredicateRecord> records;
   bool owned_by_context = false;
 
   char *copy(const char *bytes, std::size_t length)
@@ -149,6 +151,9 @@ WseContentPredicate add_record(WseContentParseContext *context,
   if (depth == 0)
     return kFailedPredicate;
   auto &records = storage_of(context)->records;
+  // Room for an ordinary predicate at once, instead of three growths.
+  if (records.capacity() == 0)
+    records.reserve(8);
   records.push_back(record);
   return {static_cast<guint>(records.size() - 1), depth};
 }
@@ -365,13 +370,15 @@ WseContentPredicate wse_content_parse_predicate_group(WseContentParseContext *co
 WseContentPredicate wse_content_parse_name(WseContentParseContext *context, char *string)
 {
   release_string(context);
-  return add_record(context, {}, {WSE_PREDICATE_NAME, string, std::strlen(string), 0, 0});
+  return add_record(context, {},
+                    {WSE_PREDICATE_NAME, string, static_cast<guint>(std::strlen(string)), 0, 0});
 }
 
 WseContentPredicate wse_content_parse_value(WseContentParseContext *context, char *string)
 {
   release_string(context);
-  return add_record(context, {}, {WSE_PREDICATE_VALUE, string, std::strlen(string), 0, 0});
+  return add_record(context, {},
+                    {WSE_PREDICATE_VALUE, string, static_cast<guint>(std::strlen(string)), 0, 0});
 }
 
 // The brackets make no node: the item test's tree is its predicate's.

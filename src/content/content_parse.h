@@ -78,7 +78,7 @@ typedef enum {
 typedef struct {
   WsePredicateKind kind;
   const char *string; /* a comparison's text, in the parse's storage */
-  gsize length;       /* of string */
+  guint length;       /* of string, which the lexer bounds below G_MAXINT */
   guint first;
   guint second;
 } WsePredicateRecord;
