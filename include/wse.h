@@ -56,12 +56,17 @@ G_BEGIN_DECLS
  *
  * %WSE_ERROR_FAILED is the one code that is no verdict on the filter: the device could not
  * carry out the conversion (the platform library made no subscription expression, the CGI
- * library encoded nothing, or the library's types could not be registered). A conversion
+ * library encoded nothing, the library's types could not be registered, or the daemon passed
+ * an add function an argument that it refused). A conversion
  * never reports success without the subscription or text it was asked for.
  *
  * Programming errors are not reported as errors: a %NULL where the documentation does not
  * allow it is caught by a g_return_if_fail() check, which logs a critical message in the log
- * domain "wse" (it reads "wse-CRITICAL" and names the function) and returns.
+ * domain "wse" (it reads "wse-CRITICAL" and names the function) and returns. An add function
+ * that refuses an argument this way (a %NULL text) also marks its filter: the filter lacks an
+ * entry of the request, so every later conversion of it fails with %WSE_ERROR_FAILED and a
+ * message that names the refused call, rather than make a subscription with fewer conditions,
+ * which would deliver more events than the client asked for.
  */
 
 /**
@@ -181,7 +186,8 @@ G_BEGIN_DECLS
  *   (its bytes, entries, alternatives, tests, depth, or the bytes its subscription would hand
  *   the platform); the message names the bound. See the chapter "Limits and resources".
  * @WSE_ERROR_FAILED: the conversion could not be carried out for a reason outside the filter,
- *   such as the platform failing to make a subscription. Since: 0.2
+ *   such as the platform failing to make a subscription, or an add function that refused a
+ *   caller's argument (since 0.3). Since: 0.2
  *
  * Error codes in the #WSE_ERROR domain. New codes may be added in later versions.
  *
@@ -326,7 +332,9 @@ WSE_API void wse_filter_free(WseFilter *filter) WSE_NOEXCEPT;
  * @dialect: (nullable): the TopicExpression's Dialect URI: %WSE_DIALECT_CONCRETE_SET (ONVIF
  *   ConcreteSet) or %WSE_DIALECT_CONCRETE (WS-Topics Concrete), compared exactly
  * @expression: the topic expression text, such as "tns1:Device/Trigger//.|tns1:VideoSource"; it
- *   must hold no white space, so trim what the XML element has around it
+ *   must hold no white space, so trim what the XML element has around it. Not %NULL: a %NULL
+ *   is refused with a critical, and every later conversion of @filter fails with
+ *   %WSE_ERROR_FAILED (since 0.3)
  *
  * Appends a topic expression to @filter, with the two prefixes rewritten into the library's
  * name-space words; the strings are copied. The prefixes count against the bound on bytes like
@@ -349,7 +357,8 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
  *   compared exactly
  * @text: the message content filter text, such as
  *   `boolean(//SimpleItem[@Name="Source" and @Value="1"])`; white space between its tokens is
- *   allowed
+ *   allowed. Not %NULL: a %NULL is refused with a critical, and every later conversion of
+ *   @filter fails with %WSE_ERROR_FAILED (since 0.3)
  *
  * Appends a message content filter to @filter; the strings are copied unchanged. Nothing is
  * validated here: a bad dialect or text is reported by the conversions as
@@ -374,7 +383,9 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
  * prefixes the request used. Entries are compiled on first use and stay compiled, so a second
  * conversion of the same filter parses nothing again.
  *
- * Errors, in the #WSE_ERROR domain: first %WSE_ERROR_TOO_COMPLEX when the filter was given
+ * Errors, in the #WSE_ERROR domain: first %WSE_ERROR_FAILED (since 0.3) when an add function
+ * refused one of its arguments, such as a %NULL text, so that the filter lacks an entry of the
+ * request; then %WSE_ERROR_TOO_COMPLEX when the filter was given
  * more bytes of text or more entries than the bounds allow, before anything is parsed; then
  * from the first entry that fails (topic entries first, in the order added):
  * %WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
@@ -413,7 +424,9 @@ WSE_API gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpressi
  * An empty filter gives "eventtopic=".
  * wse_url_params_to_subscription() reads the two values back.
  *
- * Errors: %WSE_ERROR_TOO_COMPLEX for a filter given more bytes of text or more entries than
+ * Errors: %WSE_ERROR_FAILED (since 0.3) when an add function refused one of its arguments, as
+ * for wse_filter_to_subscription(); %WSE_ERROR_TOO_COMPLEX for a filter given more bytes of
+ * text or more entries than
  * the bounds allow (such a filter no longer holds all it was given); the compilation errors of
  * the entries (%WSE_ERROR_TOPIC_DIALECT, %WSE_ERROR_TOPIC_PARSE, %WSE_ERROR_CONTENT_DIALECT,
  * %WSE_ERROR_CONTENT_PARSE, %WSE_ERROR_TOO_COMPLEX); a filter that matches nothing is written

@@ -151,8 +151,18 @@ std::string_view count_prefix(WseFilter *filter, const char *prefix, const char 
 
 namespace wse {
 
+void wse_filter_refuse(WseFilter *filter, const char *refused)
+{
+  if (filter->refused == nullptr)
+    filter->refused = refused;
+}
+
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
 {
+  if (filter->refused != nullptr) {
+    wse_set_error(error, WSE_ERROR_FAILED, "the filter lacks an entry: %s", filter->refused);
+    return FALSE;
+  }
   if (filter->text_bytes > WSE_MAX_FILTER_BYTES) {
     wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
     return FALSE;
@@ -198,6 +208,10 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
                                      const char *expression) noexcept
 {
   g_return_if_fail(filter != nullptr);
+  // Marked before the check, which a build may leave out.
+  if (expression == nullptr)
+    wse::wse_filter_refuse(filter,
+                           "wse_filter_add_topic_expression() was refused a NULL expression");
   g_return_if_fail(expression != nullptr);
   const std::optional<std::size_t> length = count_entry(filter, dialect, expression);
   if (!length)
@@ -230,6 +244,8 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                     const char *text) noexcept
 {
   g_return_if_fail(filter != nullptr);
+  if (text == nullptr)
+    wse::wse_filter_refuse(filter, "wse_filter_add_message_content() was refused a NULL text");
   g_return_if_fail(text != nullptr);
   if (!count_entry(filter, dialect, text))
     return;

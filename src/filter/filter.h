@@ -20,18 +20,25 @@ struct _WseFilter {
   /* The bytes of strings that the compiled trees of the content entries own, which every
    * compilation of one more entry counts on. */
   guint64 tree_bytes;
+  /* Set by the first add that refused one of its arguments (a caller's bug): the filter lacks
+   * an entry the request had, so every conversion fails rather than match more events. A
+   * static string naming the call. */
+  const char *refused;
 };
 
 namespace wse {
 
-/* FALSE with WSE_ERROR_TOO_COMPLEX when the filter was given more text or entries than the
- * bounds allow. */
+/* FALSE with WSE_ERROR_FAILED when an add refused its arguments, then with WSE_ERROR_TOO_COMPLEX
+ * when the filter was given more text or entries than the bounds allow. */
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
 
 /* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
  * Purely textual: nothing is validated. Returns a new string. */
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
                                     const char *expression);
+
+/* Marks the filter as lacking an entry, for the first refused call only. */
+void wse_filter_refuse(WseFilter *filter, const char *refused);
 
 /* Appends an entry that the filter now owns. */
 void wse_filter_append_content_entry(WseFilter *filter, struct _WseContentFilter *entry);
