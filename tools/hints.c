@@ -100,7 +100,7 @@ static WfEntry *hints_topic(GPtrArray *hints, unsigned index, const WfEntry *ent
   if (prefix != NULL) {
     g_ptr_array_add(hints,
                     g_strdup_printf("topic expression %u uses the prefix %s, but no prefix is "
-                                    "bound to " WF_ONVIF_TOPIC_NAMESPACE " where it stands; "
+                                    "bound to " WSE_TOPIC_NAME_SPACE_ONVIF " where it stands; "
                                     "clients generated from the WSDLs often leave out that "
                                     "declaration, and a daemon may bind %s to it itself",
                                     index, prefix, prefix));

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 #include "request.h"
 
+#include <wse.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -167,7 +169,7 @@ static void scope_init(Scope *scope, const xmlNode *filter, const char *vendor_n
       if (prefix == NULL || href == NULL || g_hash_table_contains(scope->bindings, prefix))
         continue;
       g_hash_table_insert(scope->bindings, (gpointer)prefix, (gpointer)href);
-      if (strcmp(href, WF_ONVIF_TOPIC_NAMESPACE) == 0)
+      if (strcmp(href, WSE_TOPIC_NAME_SPACE_ONVIF) == 0)
         g_ptr_array_add(scope->onvif, (gpointer)prefix);
       else if (strcmp(href, vendor_namespace) == 0)
         g_ptr_array_add(scope->vimo, (gpointer)prefix);
@@ -317,8 +319,8 @@ static gboolean read_filter(const xmlNode *filter, const char *name, const char 
       topic->line = xmlGetLineNo(child);
       const unsigned index = request->topics->len + 1;
       g_autoptr(GHashTable) own = own_bindings(child);
-      topic->onvif_prefix = choose_prefix(child, own, &scope, WF_ONVIF_TOPIC_NAMESPACE, scope.onvif,
-                                          text, index, request->notes);
+      topic->onvif_prefix = choose_prefix(child, own, &scope, WSE_TOPIC_NAME_SPACE_ONVIF,
+                                          scope.onvif, text, index, request->notes);
       topic->vimo_prefix = choose_prefix(child, own, &scope, vendor_namespace, scope.vimo, text,
                                          index, request->notes);
       g_ptr_array_add(request->topics, topic);

@@ -7,8 +7,6 @@
 
 G_BEGIN_DECLS
 
-#define WF_ONVIF_TOPIC_NAMESPACE "http://www.onvif.org/ver10/topics"
-
 /* One TopicExpression: its Dialect (NULL when absent), its text with the surrounding white space
  * trimmed, and the prefixes bound where it stands to the ONVIF and to the vendor topic name
  * space (NULL when none is). */

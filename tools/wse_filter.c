@@ -12,7 +12,6 @@
 #include "hints.h"
 #include "read_file.h"
 #include "request.h"
-#include "wse_filter_config.h"
 
 #include <libxml/parser.h>
 
@@ -756,7 +755,7 @@ static int explain_request(const Options *options, GPtrArray *events, const char
     return fail(EXIT_USAGE, error);
   }
   g_autoptr(WfRequest) request =
-      wf_request_parse(data, length, name, WSE_FILTER_VENDOR_TOPIC_NAMESPACE, &error);
+      wf_request_parse(data, length, name, WSE_TOPIC_NAME_SPACE_VENDOR, &error);
   if (request == NULL)
     return fail(EXIT_USAGE, error);
 
@@ -799,7 +798,7 @@ static const char summary[] =
     "                    expression is passed on, and the library rejects it. For each topic\n"
     "                    expression the prefixes passed are those bound where it stands to\n"
     "                    http://www.onvif.org/ver10/topics and to the vendor's topic name space\n"
-    "                    " WSE_FILTER_VENDOR_TOPIC_NAMESPACE ".\n"
+    "                    " WSE_TOPIC_NAME_SPACE_VENDOR ".\n"
     "                    A request without a Filter, or with an empty one, receives every\n"
     "                    event; text or other elements in a Filter are refused.\n"
     "  --topic EXPR, --content TEXT\n"
