@@ -43,6 +43,68 @@ G_BEGIN_DECLS
 #endif
 
 /**
+ * wse_get_major_version:
+ *
+ * The major version of the library a program runs with, which may be newer than the headers it
+ * was compiled against (#WSE_MAJOR_VERSION).
+ *
+ * Returns: the major version of the library
+ *
+ * Since: 0.3
+ */
+WSE_API guint wse_get_major_version(void) WSE_NOEXCEPT;
+
+/**
+ * wse_get_minor_version:
+ *
+ * The minor version of the library a program runs with.
+ *
+ * Returns: the minor version of the library
+ *
+ * Since: 0.3
+ */
+WSE_API guint wse_get_minor_version(void) WSE_NOEXCEPT;
+
+/**
+ * wse_get_micro_version:
+ *
+ * The micro version of the library a program runs with.
+ *
+ * Returns: the micro version of the library
+ *
+ * Since: 0.3
+ */
+WSE_API guint wse_get_micro_version(void) WSE_NOEXCEPT;
+
+/**
+ * wse_check_version:
+ * @required_major: the major version required
+ * @required_minor: the minor version required
+ * @required_micro: the micro version required
+ *
+ * Checks at run time that the library a program runs with has the interface of the version
+ * given, usually #WSE_MAJOR_VERSION, #WSE_MINOR_VERSION and #WSE_MICRO_VERSION of the headers
+ * it was compiled against:
+ * |[<!-- language="C" -->
+ * const char *mismatch =
+ *     wse_check_version(WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION);
+ * if (mismatch != NULL)
+ *   g_error("libwse: %s", mismatch);
+ * ]|
+ * The library is compatible when its major version is @required_major and its minor and micro
+ * versions are those given or newer; while the major version is 0, a new minor version may
+ * change the interface, so that its minor version must then be @required_minor.
+ *
+ * Returns: (nullable): %NULL when the library is compatible; otherwise a static string, which
+ *   must not be freed, that says how it differs, such as "wse version too old (minor
+ *   mismatch)"
+ *
+ * Since: 0.3
+ */
+WSE_API const char *wse_check_version(guint required_major, guint required_minor,
+                                      guint required_micro) WSE_NOEXCEPT;
+
+/**
  * SECTION:errors
  * @section_id: wse-errors
  * @title: Errors
@@ -330,7 +392,8 @@ WSE_API void wse_filter_free(WseFilter *filter) WSE_NOEXCEPT;
  * @vimo_prefix: (nullable): the prefix the request binds to the vendor's topic name space, or
  *   %NULL when it binds none; without it, only the first level of a path may carry a prefix
  * @dialect: (nullable): the TopicExpression's Dialect URI: %WSE_DIALECT_CONCRETE_SET (ONVIF
- *   ConcreteSet) or %WSE_DIALECT_CONCRETE (WS-Topics Concrete), compared exactly
+ *   ConcreteSet) or %WSE_DIALECT_CONCRETE (WS-Topics Concrete), compared exactly; %NULL when
+ *   the request gives none, which the conversions refuse as %WSE_ERROR_TOPIC_DIALECT
  * @expression: the topic expression text, such as "tns1:Device/Trigger//.|tns1:VideoSource"; it
  *   must hold no white space, so trim what the XML element has around it. Not %NULL: a %NULL
  *   is refused with a critical, and every later conversion of @filter fails with
@@ -352,9 +415,10 @@ WSE_API void wse_filter_add_topic_expression(WseFilter *filter, const char *onvi
 /**
  * wse_filter_add_message_content:
  * @filter: a filter
- * @dialect: the MessageContent's Dialect URI: %WSE_DIALECT_ITEM_FILTER (ONVIF ItemFilter) or
- *   %WSE_DIALECT_ITEM_FILTER_URLENCODED (the URL-encoded ItemFilter dialect of the build),
- *   compared exactly
+ * @dialect: (nullable): the MessageContent's Dialect URI: %WSE_DIALECT_ITEM_FILTER (ONVIF
+ *   ItemFilter) or %WSE_DIALECT_ITEM_FILTER_URLENCODED (the URL-encoded ItemFilter dialect of
+ *   the build), compared exactly; %NULL when the request gives none, which the conversions
+ *   refuse as %WSE_ERROR_CONTENT_DIALECT
  * @text: the message content filter text, such as
  *   `boolean(//SimpleItem[@Name="Source" and @Value="1"])`; white space between its tokens is
  *   allowed. Not %NULL: a %NULL is refused with a critical, and every later conversion of
@@ -544,6 +608,37 @@ typedef enum {
 } WsePropertyResult;
 
 /**
+ * wse_property_result_to_string:
+ * @result: a verdict of a serializer
+ *
+ * Names @result for a daemon's log, with the nick of its value in #WSE_TYPE_PROPERTY_RESULT:
+ * "initialized", "changed", "deleted", "ignore" or "not-property".
+ *
+ * Returns: (nullable): a static string, which must not be freed; %NULL (with a critical) for a
+ *   value that is no #WsePropertyResult
+ *
+ * Since: 0.3
+ */
+WSE_API const char *wse_property_result_to_string(WsePropertyResult result) WSE_NOEXCEPT;
+
+/**
+ * wse_property_result_must_send:
+ * @result: a verdict of a serializer
+ *
+ * Whether a daemon sends the event or notification that @result is the verdict on:
+ * %WSE_PROPERTY_INITIALIZED and %WSE_PROPERTY_CHANGED are a state to report,
+ * %WSE_PROPERTY_DELETED the deletion of a known instance; %WSE_PROPERTY_IGNORE and
+ * %WSE_PROPERTY_NOT_PROPERTY are skipped by a daemon that serializes property events (one
+ * that also sends other events decides on %WSE_PROPERTY_NOT_PROPERTY itself).
+ *
+ * Returns: %TRUE when the event must be sent; %FALSE otherwise, also for a value that is no
+ *   #WsePropertyResult
+ *
+ * Since: 0.3
+ */
+WSE_API gboolean wse_property_result_must_send(WsePropertyResult result) WSE_NOEXCEPT;
+
+/**
  * WseEventSerializer:
  *
  * Remembers the last event of every property instance it has seen. Opaque.
@@ -684,5 +779,7 @@ G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseEventSerializer, wse_event_serializer_free)
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseNotificationSerializer, wse_notification_serializer_free)
 
 G_END_DECLS
+
+#include "wse-enum-types.h"
 
 #endif /* WSE_H */

@@ -16,6 +16,7 @@ run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
 
 set(installed
     include/wse/wse.h include/wse/wse-dialects.h include/wse/wse-version.h
+    include/wse/wse-enum-types.h
     ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/pkgconfig/wse.pc
     ${LIBDIR}/cmake/wse/wseConfig.cmake ${LIBDIR}/cmake/wse/wseConfigVersion.cmake
     ${LIBDIR}/cmake/wse/wseTargets.cmake)
