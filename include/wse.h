@@ -359,6 +359,49 @@ WSE_API const char *wse_error_to_fault(const GError *error) WSE_NOEXCEPT;
 typedef struct _WseFilter WseFilter;
 
 /**
+ * wse_error_to_fault_code:
+ * @error: an error, such as one that wse_filter_to_subscription() set
+ *
+ * The SOAP fault code of the fault that wse_error_to_fault() names: "Sender" when the request
+ * is at fault, which is every code but %WSE_ERROR_FAILED, and "Receiver" when the device is
+ * (%WSE_ERROR_FAILED, and any code added after this version). SOAP 1.2 writes it as the
+ * env:Value of the env:Code, qualified by the envelope's name space (env:Sender); SOAP 1.1
+ * calls the two codes Client and Server.
+ *
+ * Returns: (nullable): "Sender" or "Receiver", a static string that must not be freed; %NULL
+ *   when @error is not in the #WSE_ERROR domain.
+ *
+ * Since: 0.3
+ */
+WSE_API const char *wse_error_to_fault_code(const GError *error) WSE_NOEXCEPT;
+
+/**
+ * wse_error_to_fault_reason:
+ * @error: an error that a conversion of @filter set
+ * @filter: (nullable): the filter whose last conversion set @error, or %NULL when there is
+ *   none (an error of wse_url_params_to_subscription())
+ *
+ * Writes the reason of the fault for the client: what is wrong with its request, in its own
+ * terms, naming the entry at fault by its kind and number in the request (counted from 1 per
+ * kind, in the order they were added), such as "message content filter 2 is no ItemFilter
+ * expression: it stops making sense around character 14 of its text". It quotes no more than
+ * the first 80 bytes of a client's string, as valid UTF-8, and names none of the parser's
+ * tokens. Without @filter, or for an error of the filter as a whole, no entry is named.
+ *
+ * What goes where in a SOAP fault: wse_error_to_fault_code() is the env:Code, this reason the
+ * env:Reason's env:Text (xml:lang "en"), and the element named by wse_error_to_fault(), in
+ * the name space of WS-BaseNotification, is the env:Detail, whose wsrf-bf:Description may
+ * repeat the reason. The error's own message is for the daemon's log: it quotes the
+ * library's form of the request, such as its prefixes rewritten into "onvif" and "vimo".
+ *
+ * Returns: (transfer full) (nullable): the reason, to be freed with g_free(); %NULL when
+ *   @error is not in the #WSE_ERROR domain.
+ *
+ * Since: 0.3
+ */
+WSE_API char *wse_error_to_fault_reason(const GError *error, const WseFilter *filter) WSE_NOEXCEPT;
+
+/**
  * wse_filter_new:
  *
  * Creates the filter of one subscribe request, to be filled with

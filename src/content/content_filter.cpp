@@ -55,6 +55,7 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes
       wse_content_filter_parse_full(entry->text != nullptr ? entry->text : "", &message, &report);
   wse::GCharPtr owned_message(message);
   if (tree == nullptr) {
+    entry->stop = report.stop;
     wse_set_error(error, report.too_complex ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
                   message);
     return FALSE;

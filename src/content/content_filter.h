@@ -13,6 +13,7 @@ typedef struct _WseContentFilter {
   char *text;           /* for the URL-encoded dialect: decoded in place by the first compilation */
   Expression *compiled; /* one reference, NULL until the first successful compilation */
   gboolean decoded;     /* text has been URL-decoded: decoding again would change a "%" */
+  int stop;             /* where the last failed parse stopped, as its message says */
 } WseContentFilter;
 
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text);

@@ -24,7 +24,13 @@ struct _WseFilter {
    * an entry the request had, so every conversion fails rather than match more events. A
    * static string naming the call. */
   const char *refused;
+  /* The entry at fault in the last conversion that failed: its kind and its number among the
+   * entries of that kind, from 1; kind WSE_FAULT_FILTER when no single entry is. */
+  guint8 fault_kind;
+  guint fault_index;
 };
+
+enum { WSE_FAULT_FILTER = 0, WSE_FAULT_TOPIC = 1, WSE_FAULT_CONTENT = 2 };
 
 namespace wse {
 

@@ -137,16 +137,30 @@ bool skip(WseContentFilter *, const char **)
   return false;
 }
 
+// Notes the entry at fault in the filter, for the fault's reason: the first one skipped, or the
+// one that failed.
 template <typename Entry, typename Compile>
-bool add_entries(GSList *entries, Compile compile, Expression *Entry::*compiled, Trees &trees,
-                 const char **too_complex, GError **error)
+bool add_entries(WseFilter *filter, guint8 kind, GSList *entries, Compile compile,
+                 Expression *Entry::*compiled, Trees &trees, const char **too_complex,
+                 GError **error)
 {
+  guint index = 0;
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
-    if (skip(entry, too_complex))
+    ++index;
+    const bool noted = *too_complex != nullptr;
+    if (skip(entry, too_complex)) {
+      if (!noted) {
+        filter->fault_kind = kind;
+        filter->fault_index = index;
+      }
       continue;
-    if (!compile(entry, error))
+    }
+    if (!compile(entry, error)) {
+      filter->fault_kind = kind;
+      filter->fault_index = index;
       return false;
+    }
     trees.push_back(entry->*compiled);
   }
   return true;
@@ -205,6 +219,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  filter->fault_kind = WSE_FAULT_FILTER;
+  filter->fault_index = 0;
   // The size of what was given is known before anything is parsed.
   if (!wse_filter_check_size(filter, error))
     return FALSE;
@@ -220,10 +236,11 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
   const char *too_complex = nullptr;
-  if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
-                                   &WseTopicFilter::compiled, trees, &too_complex, error) ||
+  if (!add_entries<WseTopicFilter>(filter, WSE_FAULT_TOPIC, filter->topic_filters,
+                                   wse_topic_filter_compile, &WseTopicFilter::compiled, trees,
+                                   &too_complex, error) ||
       !add_entries<WseContentFilter>(
-          filter->content_filters,
+          filter, WSE_FAULT_CONTENT, filter->content_filters,
           [filter](WseContentFilter *entry, GError **entry_error) {
             return wse_content_filter_compile(entry, &filter->tree_bytes, entry_error);
           },

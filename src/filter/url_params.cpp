@@ -34,16 +34,21 @@ namespace {
 // Writes the entries of one list, with a separator between consecutive entries; around each
 // entry's text when wrap is set.
 template <typename Entry, typename Write>
-bool write_entries(GSList *entries, Write to_url_params, GString *builder, const char *separator,
-                   bool wrap, GError **error)
+bool write_entries(WseFilter *filter, guint8 kind, GSList *entries, Write to_url_params,
+                   GString *builder, const char *separator, bool wrap, GError **error)
 {
+  guint index = 0;
   for (GSList *l = entries; l != nullptr; l = l->next) {
+    ++index;
     if (l != entries)
       g_string_append(builder, separator);
     if (wrap)
       g_string_append(builder, "%28");
-    if (!to_url_params(static_cast<Entry *>(l->data), builder, error))
+    if (!to_url_params(static_cast<Entry *>(l->data), builder, error)) {
+      filter->fault_kind = kind;
+      filter->fault_index = index;
       return false;
+    }
     if (wrap)
       g_string_append(builder, "%29");
   }
@@ -115,6 +120,8 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(url_params != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  filter->fault_kind = WSE_FAULT_FILTER;
+  filter->fault_index = 0;
   // Past a bound the filter no longer holds every entry it was given.
   if (!wse_filter_check_size(filter, error))
     return FALSE;
@@ -124,8 +131,9 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
   GStringPtr builder(g_string_new(nullptr));
   if (filter->topic_filters != nullptr || filter->content_filters == nullptr) {
     g_string_append(builder.get(), "eventtopic=");
-    if (!write_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_to_url_params,
-                                       builder.get(), ",", false, error))
+    if (!write_entries<WseTopicFilter>(filter, WSE_FAULT_TOPIC, filter->topic_filters,
+                                       wse_topic_filter_to_url_params, builder.get(), ",", false,
+                                       error))
       return FALSE;
   }
   if (filter->content_filters != nullptr) {
@@ -139,8 +147,8 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
     auto write = [filter](WseContentFilter *entry, GString *to, GError **entry_error) {
       return wse_content_filter_to_url_params(entry, &filter->tree_bytes, to, entry_error);
     };
-    if (!write_entries<WseContentFilter>(filter->content_filters, write, builder.get(), "%20and%20",
-                                         wrap, error))
+    if (!write_entries<WseContentFilter>(filter, WSE_FAULT_CONTENT, filter->content_filters, write,
+                                         builder.get(), "%20and%20", wrap, error))
       return FALSE;
   }
   *url_params = g_string_free(builder.release(), FALSE);
