@@ -477,6 +477,110 @@ WSE_API void wse_filter_add_message_content(WseFilter *filter, const char *diale
                                             const char *text) WSE_NOEXCEPT;
 
 /**
+ * WseNameSpaceBinding:
+ * @prefix: (nullable): the prefix, such as "tns1"; %NULL or "" for the default name space
+ * @uri: (nullable): the name space the prefix is bound to; %NULL or "" when the prefix is
+ *   unbound there
+ *
+ * One name space declaration in scope at a TopicExpression element, as the daemon's XML parser
+ * reports it (libxml2's xmlGetNsList(), gSOAP's namespace table, or its own), for
+ * wse_filter_add_topic_expression_in_scope(). The strings stay the caller's.
+ *
+ * Since: 0.3
+ */
+typedef struct {
+  const char *prefix;
+  const char *uri;
+} WseNameSpaceBinding;
+
+/**
+ * WseHabits:
+ * @WSE_HABIT_NONE: no habit is mended: the request is taken as it stands
+ * @WSE_HABIT_NO_DIALECT: an entry without a Dialect (%NULL or "") takes
+ *   %WSE_DIALECT_CONCRETE_SET (a topic expression) or %WSE_DIALECT_ITEM_FILTER (a message
+ *   content filter), as clients that leave out the attribute mean
+ * @WSE_HABIT_UNBOUND_TNS1: a topic expression that uses the prefix "tns1" where no binding
+ *   of "tns1" is in scope has it bound to %WSE_TOPIC_NAME_SPACE_ONVIF, as clients generated
+ *   from the WSDLs leave out the declaration
+ * @WSE_HABIT_SINGLE_QUOTES: an ItemFilter text that holds no double quote has its single
+ *   quotes read as double quotes: its strings are written between single quotes, as XPath
+ *   allows and ItemFilter does not
+ * @WSE_HABIT_BLANKS: white space at the ends of a topic expression and around its "|" is
+ *   removed (white space anywhere else still fails to parse)
+ * @WSE_HABIT_EMPTY: an entry whose text is empty or white space only is left out, as if the
+ *   request had not held its element
+ * @WSE_HABIT_ALL: every habit above
+ *
+ * What real clients do that the dialects do not allow, which an add function mends when asked:
+ * each flag is off unless given, so that the functions without them keep taking the request as
+ * it stands, and an add reports which habits it mended, for the daemon's log. A %NULL text is
+ * never mended: it is a caller's bug, and the filter fails every conversion (see
+ * wse_filter_add_topic_expression()).
+ *
+ * Since: 0.3
+ */
+typedef enum {
+  WSE_HABIT_NONE = 0,
+  WSE_HABIT_NO_DIALECT = 1 << 0,
+  WSE_HABIT_UNBOUND_TNS1 = 1 << 1,
+  WSE_HABIT_SINGLE_QUOTES = 1 << 2,
+  WSE_HABIT_BLANKS = 1 << 3,
+  WSE_HABIT_EMPTY = 1 << 4,
+  WSE_HABIT_ALL = (1 << 5) - 1
+} WseHabits;
+
+/**
+ * wse_filter_add_topic_expression_in_scope:
+ * @filter: a filter
+ * @dialect: (nullable): the TopicExpression's Dialect URI, as for
+ *   wse_filter_add_topic_expression()
+ * @expression: the topic expression text as the element holds it; not %NULL (a %NULL is
+ *   refused as by wse_filter_add_topic_expression())
+ * @bindings: (array length=n_bindings) (nullable): the name space declarations in scope at the
+ *   TopicExpression element, the innermost first: where a prefix is bound more than once, its
+ *   first binding counts. %NULL when @n_bindings is 0.
+ * @n_bindings: the number of @bindings
+ * @habits: the client habits to mend, %WSE_HABIT_NONE for none
+ * @mended: (out) (optional): location for the habits that were mended in this entry, or %NULL
+ *
+ * Appends a topic expression to @filter as wse_filter_add_topic_expression() does, finding the
+ * prefixes itself: every prefix that @bindings bind to %WSE_TOPIC_NAME_SPACE_ONVIF or to
+ * %WSE_TOPIC_NAME_SPACE_VENDOR is rewritten into the library's word for that name space,
+ * wherever it stands in the text; other prefixes stay as they are, and the default name space
+ * gives no level a prefix. It needs no XML library: any parser that knows the declarations in
+ * scope can fill @bindings. The prefixes bound to the two name spaces count against the bound
+ * on bytes like the text, once per call; the others are read no further than the longest of
+ * those.
+ *
+ * Since: 0.3
+ */
+WSE_API void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dialect,
+                                                      const char *expression,
+                                                      const WseNameSpaceBinding *bindings,
+                                                      gsize n_bindings, WseHabits habits,
+                                                      WseHabits *mended) WSE_NOEXCEPT;
+
+/**
+ * wse_filter_add_message_content_full:
+ * @filter: a filter
+ * @dialect: (nullable): the MessageContent's Dialect URI, as for
+ *   wse_filter_add_message_content()
+ * @text: the message content filter text; not %NULL (a %NULL is refused as by
+ *   wse_filter_add_message_content())
+ * @habits: the client habits to mend, %WSE_HABIT_NONE for none
+ * @mended: (out) (optional): location for the habits that were mended in this entry, or %NULL
+ *
+ * Appends a message content filter to @filter as wse_filter_add_message_content() does, with
+ * the habits of @habits mended. With the URL-encoded dialect, single quotes are looked for in
+ * the decoded text.
+ *
+ * Since: 0.3
+ */
+WSE_API void wse_filter_add_message_content_full(WseFilter *filter, const char *dialect,
+                                                 const char *text, WseHabits habits,
+                                                 WseHabits *mended) WSE_NOEXCEPT;
+
+/**
  * wse_filter_to_subscription:
  * @filter: a filter
  * @subscription: (out) (optional) (transfer full): location for the new subscription

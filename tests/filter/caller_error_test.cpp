@@ -30,6 +30,26 @@ const RefusalCase refusal_cases[] = {
        wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, nullptr);
      },
      "the filter lacks an entry: wse_filter_add_message_content() was refused a NULL text"},
+    {"NullTopicExpressionInScope",
+     [](WseFilter *filter) {
+       wse_filter_add_topic_expression_in_scope(filter, nullptr, nullptr, nullptr, 0, WSE_HABIT_ALL,
+                                                nullptr);
+     },
+     "the filter lacks an entry: wse_filter_add_topic_expression_in_scope() was refused a NULL "
+     "expression"},
+    {"NullBindings",
+     [](WseFilter *filter) {
+       wse_filter_add_topic_expression_in_scope(filter, WSE_DIALECT_CONCRETE_SET, "tns1:A", nullptr,
+                                                1, WSE_HABIT_NONE, nullptr);
+     },
+     "the filter lacks an entry: wse_filter_add_topic_expression_in_scope() was refused NULL "
+     "bindings"},
+    {"NullMessageContentFull",
+     [](WseFilter *filter) {
+       wse_filter_add_message_content_full(filter, WSE_DIALECT_ITEM_FILTER, nullptr,
+                                           WSE_HABIT_EMPTY, nullptr);
+     },
+     "the filter lacks an entry: wse_filter_add_message_content_full() was refused a NULL text"},
 };
 
 class Refusal : public testing::TestWithParam<RefusalCase> {

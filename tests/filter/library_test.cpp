@@ -81,3 +81,21 @@ TEST(ErrorType, NamesEveryCode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HabitsType, IsFlagsWithANickPerHabit)
+{
+  ASSERT_TRUE(G_TYPE_IS_FLAGS(WSE_TYPE_HABITS));
+  auto *type_class = static_cast<GFlagsClass *>(g_type_class_ref(WSE_TYPE_HABITS));
+  std::string nicks;
+  for (guint bit = 1; bit < WSE_HABIT_ALL; bit <<= 1) {
+    const GFlagsValue *value = g_flags_get_first_value(type_class, bit);
+    ASSERT_NE(value, nullptr) << bit;
+    nicks += std::string(value->value_nick) + " ";
+  }
+  EXPECT_EQ(nicks, "no-dialect unbound-tns1 single-quotes blanks empty ");
+  g_type_class_unref(type_class);
+}
+
+} // namespace
