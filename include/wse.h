@@ -669,7 +669,7 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
  * Makes a subscription expression from the two URL parameter values, as
  * wse_filter_to_subscription() does for the filter they describe. The caller splits the query
  * at "&" and removes the parameter names. With both values %NULL the subscription matches every
- * event.
+ * event. wse_url_query_to_subscription() takes the whole query instead.
  *
  * Errors: those of wse_filter_to_subscription(), %WSE_ERROR_FAILED among them (since 0.2)
  * when the platform library makes no subscription expression; an empty piece between or after
@@ -686,6 +686,36 @@ WSE_API gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params,
 WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
                                                 SubscribeExpression **subscription,
                                                 GError **error) WSE_NOEXCEPT;
+
+/**
+ * wse_url_query_to_subscription:
+ * @query: a URL's query, such as "eventtopic=onvif:Device//.&eventcontent=...", the same with
+ *   its leading "?", or a whole URL with a scheme or a path from "/"
+ * @subscription: (out) (optional) (transfer full): location for the new subscription
+ *   expression, or %NULL to validate only
+ * @error: (nullable): return location for a #GError, or %NULL
+ *
+ * Makes the subscription of the "eventtopic=" and "eventcontent=" parameters of @query, as
+ * wse_url_params_to_subscription() does for their values: it finds them in any order among
+ * other parameters, which are ignored, and stops at a "#". The topic value is percent-decoded
+ * once, as a URL carries it (one that does not decode is passed as it stands); the content
+ * value is passed as the query holds it, and decoded once by the library. A query with
+ * neither parameter makes a subscription that matches every event.
+ *
+ * Errors: %WSE_ERROR_TOPIC_PARSE or %WSE_ERROR_CONTENT_PARSE when the query has more than one
+ * "eventtopic=" or "eventcontent=" parameter, "the query has more than one eventtopic=
+ * parameter"; %WSE_ERROR_TOO_COMPLEX when the two values come to more bytes than the bound on
+ * bytes, as the query holds them and before anything is copied; then those of
+ * wse_url_params_to_subscription().
+ *
+ * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
+ *   given; %FALSE with @error set and nothing stored otherwise.
+ *
+ * Since: 0.3
+ */
+WSE_API gboolean wse_url_query_to_subscription(const char *query,
+                                               SubscribeExpression **subscription,
+                                               GError **error) WSE_NOEXCEPT;
 
 /**
  * wse_event_get_topic:

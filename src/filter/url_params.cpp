@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using wse::Expression;
 using wse::GStringPtr;
@@ -194,4 +195,83 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
   if (content_value != nullptr && !add_content(filter, content_value, error))
     return FALSE;
   return wse_filter_to_subscription(filter, subscription, error);
+}
+
+namespace {
+
+// The query of a whole URL (with a scheme, or a path from "/"), of a query with its leading "?",
+// or a bare query, without any fragment. Nothing is decoded here.
+std::string_view query_of(const char *text)
+{
+  std::string_view query(text);
+  if (*text == '?') {
+    query.remove_prefix(1);
+  } else if (*text == '/' || g_uri_peek_scheme(text) != nullptr) {
+    const std::size_t mark = query.find('?');
+    query = mark == std::string_view::npos ? std::string_view() : query.substr(mark + 1);
+  }
+  return query.substr(0, query.find('#'));
+}
+
+struct QueryValue {
+  std::string_view value;
+  bool found = false;
+};
+
+bool take(QueryValue &slot, std::string_view piece, std::string_view name, WseError code,
+          GError **error)
+{
+  if (slot.found) {
+    wse_set_error(error, code, "the query has more than one %.*s parameter",
+                  static_cast<int>(name.size()), name.data());
+    return false;
+  }
+  slot.value = piece.substr(name.size());
+  slot.found = true;
+  return true;
+}
+
+} // namespace
+
+gboolean wse_url_query_to_subscription(const char *query, SubscribeExpression **subscription,
+                                       GError **error) noexcept
+{
+  g_return_val_if_fail(query != nullptr, FALSE);
+  g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  constexpr std::string_view topic_name = "eventtopic=";
+  constexpr std::string_view content_name = "eventcontent=";
+  QueryValue topic;
+  QueryValue content;
+  // Split here rather than by g_uri_parse_params(), which decodes every value (the content
+  // value must reach the library as the query holds it) and keeps the last of a repeated one.
+  std::string_view rest = query_of(query);
+  for (;;) {
+    const std::size_t end = rest.find('&');
+    const std::string_view piece = rest.substr(0, end);
+    if (piece.substr(0, topic_name.size()) == topic_name &&
+        !take(topic, piece, topic_name, WSE_ERROR_TOPIC_PARSE, error))
+      return FALSE;
+    if (piece.substr(0, content_name.size()) == content_name &&
+        !take(content, piece, content_name, WSE_ERROR_CONTENT_PARSE, error))
+      return FALSE;
+    if (end == std::string_view::npos)
+      break;
+    rest = rest.substr(end + 1);
+  }
+  // Measured as the query holds them, before anything is copied or decoded.
+  if (topic.value.size() + content.value.size() > WSE_MAX_FILTER_BYTES) {
+    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+    return FALSE;
+  }
+  // A URL carries the topic value percent-encoded; one that does not decode (a "%" that starts
+  // no escape, or "%00") is passed as it stands, and fails to parse.
+  wse::GCharPtr topic_raw(topic.found ? g_strndup(topic.value.data(), topic.value.size())
+                                      : nullptr);
+  wse::GCharPtr topic_value(topic.found ? g_uri_unescape_string(topic_raw.get(), nullptr)
+                                        : nullptr);
+  wse::GCharPtr content_value(content.found ? g_strndup(content.value.data(), content.value.size())
+                                            : nullptr);
+  return wse_url_params_to_subscription(topic_value != nullptr ? topic_value.get()
+                                                               : topic_raw.get(),
+                                        content_value.get(), subscription, error);
 }
