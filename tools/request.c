@@ -26,6 +26,7 @@ static void topic_expression_free(gpointer data)
   g_free(topic->text);
   g_free(topic->onvif_prefix);
   g_free(topic->vimo_prefix);
+  g_strfreev(topic->bindings);
   g_free(topic);
 }
 
@@ -189,6 +190,29 @@ static GHashTable *own_bindings(const xmlNode *element)
   return own;
 }
 
+/* The declarations in scope at an element: its own, then the Filter's that it does not
+ * rebind, as prefix, URI pairs. */
+static char **bindings_in_scope(GHashTable *own, const Scope *scope)
+{
+  GPtrArray *pairs = g_ptr_array_new();
+  GHashTableIter iter;
+  gpointer prefix, href;
+  g_hash_table_iter_init(&iter, own);
+  while (g_hash_table_iter_next(&iter, &prefix, &href)) {
+    g_ptr_array_add(pairs, g_strdup(prefix));
+    g_ptr_array_add(pairs, g_strdup(href));
+  }
+  g_hash_table_iter_init(&iter, scope->bindings);
+  while (g_hash_table_iter_next(&iter, &prefix, &href)) {
+    if (g_hash_table_contains(own, prefix))
+      continue;
+    g_ptr_array_add(pairs, g_strdup(prefix));
+    g_ptr_array_add(pairs, g_strdup(href));
+  }
+  g_ptr_array_add(pairs, NULL);
+  return (char **)g_ptr_array_free(pairs, FALSE);
+}
+
 static const char *binding_of(const char *prefix, GHashTable *own, const Scope *scope)
 {
   const char *href = g_hash_table_lookup(own, prefix);
@@ -323,6 +347,7 @@ static gboolean read_filter(const xmlNode *filter, const char *name, const char 
                                           scope.onvif, text, index, request->notes);
       topic->vimo_prefix = choose_prefix(child, own, &scope, vendor_namespace, scope.vimo, text,
                                          index, request->notes);
+      topic->bindings = bindings_in_scope(own, &scope);
       g_ptr_array_add(request->topics, topic);
     } else {
       WfMessageContent *content = g_new0(WfMessageContent, 1);

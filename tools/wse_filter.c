@@ -47,6 +47,7 @@ typedef struct {
   char *url;
   gboolean calls;
   char *match;
+  gboolean mend_habits;
   gboolean version;
 } Options;
 
@@ -343,18 +344,40 @@ static char *topic_decode(const char *value, GPtrArray *notes)
   return g_strdup(value);
 }
 
-static WseFilter *filter_of(GPtrArray *entries)
+/* The filter as a daemon builds it: with the library's add functions that mend every client
+ * habit and take the bindings in scope when mend is set; else with the plain ones, passing the
+ * two prefixes. Each habit mended is printed when print_mended is set. */
+static WseFilter *filter_mended(GPtrArray *entries, gboolean mend, gboolean print_mended)
 {
   WseFilter *filter = wse_filter_new();
+  g_autoptr(GFlagsClass) habits = g_type_class_ref(WSE_TYPE_HABITS);
+  unsigned counts[2] = {0, 0};
   for (guint i = 0; i < entries->len; ++i) {
     const WfEntry *entry = g_ptr_array_index(entries, i);
-    if (entry->is_topic)
+    const unsigned index = ++counts[entry->is_topic ? 0 : 1];
+    if (mend) {
+      const WseHabits mended = wf_entry_add(filter, entry, WSE_HABIT_ALL);
+      if (!print_mended || mended == WSE_HABIT_NONE)
+        continue;
+      g_autoptr(GString) line = g_string_new(NULL);
+      for (guint v = 0; v < habits->n_values; ++v) {
+        const GFlagsValue *value = &habits->values[v];
+        if (value->value != WSE_HABIT_ALL && (mended & value->value) != 0)
+          g_string_append_printf(line, " %s", value->value_nick);
+      }
+      printf("mended: %s %u:%s\n", entry->is_topic ? "topic" : "content", index, line->str);
+    } else if (entry->is_topic)
       wse_filter_add_topic_expression(filter, entry->onvif_prefix, entry->vimo_prefix,
                                       entry->dialect, entry->text);
     else
       wse_filter_add_message_content(filter, entry->dialect, entry->text);
   }
   return filter;
+}
+
+static WseFilter *filter_of(GPtrArray *entries)
+{
+  return filter_mended(entries, FALSE, FALSE);
 }
 
 /* The platform calls of the subscription that entries give, or NULL when the library rejects
@@ -640,7 +663,7 @@ static void add_held_notes(GPtrArray *entries, const GError *error, Source sourc
 static int explain_entries(GPtrArray *entries, Source source, const Options *options,
                            GPtrArray *events, const char *events_name)
 {
-  g_autoptr(WseFilter) filter = filter_of(entries);
+  g_autoptr(WseFilter) filter = filter_mended(entries, options->mend_habits, TRUE);
   g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) mended = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
@@ -768,8 +791,10 @@ static int explain_request(const Options *options, GPtrArray *events, const char
   g_autoptr(GPtrArray) entries = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
   for (guint i = 0; i < request->topics->len; ++i) {
     const WfTopicExpression *topic = g_ptr_array_index(request->topics, i);
-    g_ptr_array_add(entries, wf_entry_new(TRUE, topic->dialect, topic->text, topic->onvif_prefix,
-                                          topic->vimo_prefix));
+    WfEntry *entry =
+        wf_entry_new(TRUE, topic->dialect, topic->text, topic->onvif_prefix, topic->vimo_prefix);
+    entry->bindings = g_strdupv(topic->bindings);
+    g_ptr_array_add(entries, entry);
   }
   for (guint i = 0; i < request->contents->len; ++i) {
     const WfMessageContent *content = g_ptr_array_index(request->contents, i);
@@ -860,6 +885,9 @@ int main(int argc, char **argv)
       {"match", 'm', 0, G_OPTION_ARG_FILENAME, &options.match,
        "Tell for each event in FILE whether the subscription matches it (- for standard input)",
        "FILE"},
+      {"mend-habits", 0, 0, G_OPTION_ARG_NONE, &options.mend_habits,
+       "Convert as a daemon that mends every client habit the library knows (not with --url)",
+       NULL},
       {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version", NULL},
       {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL},
   };
@@ -889,6 +917,8 @@ int main(int argc, char **argv)
   } else if (sources != 1) {
     status = usage_error(sources == 0 ? "give a filter: --request, --topic/--content or --url"
                                       : "give only one of --request, --topic/--content and --url");
+  } else if (options.mend_habits && options.url != NULL) {
+    status = usage_error("--mend-habits goes with --request and --topic/--content only");
   } else if (entry_options && !from_arguments) {
     status = usage_error("the dialect and prefix options go with --topic and --content only");
   } else if (options.match != NULL && options.request != NULL && strcmp(options.match, "-") == 0 &&
