@@ -181,6 +181,24 @@ WSE_API const char *wse_check_version(guint required_major, guint required_minor
  */
 
 /**
+ * SECTION:run-time-limits
+ * @section_id: wse-run-time-limits
+ * @title: Limits at run time
+ * @short_description: tighter bounds for one filter or one URL form, without rebuilding
+ * @include: wse.h
+ *
+ * The bounds on what one request may cost are build options (the chapter "Limits and
+ * resources" has them, and the rule of what a request costs within them). Their values are the
+ * defaults of every filter and the ceilings of what a daemon may set: a daemon shipped for
+ * several device models, or one that serves a trusted local client beside remote ones, makes a
+ * #WseLimits, lowers the bounds it wants lower, and passes it to wse_filter_new_with_limits()
+ * or to the URL form (wse_url_params_to_subscription_with_limits(),
+ * wse_url_query_to_subscription()). The budget rule holds with the values set, as it does
+ * with the build's. A request past a bound fails with %WSE_ERROR_TOO_COMPLEX, whose message
+ * names the bound and its value in effect.
+ */
+
+/**
  * SECTION:topics
  * @section_id: wse-topics
  * @title: Topics and producer reference
@@ -402,6 +420,99 @@ WSE_API const char *wse_error_to_fault_code(const GError *error) WSE_NOEXCEPT;
 WSE_API char *wse_error_to_fault_reason(const GError *error, const WseFilter *filter) WSE_NOEXCEPT;
 
 /**
+ * WseLimit:
+ * @WSE_LIMIT_FILTER_BYTES: bytes of the texts of one filter, with the prefixes of its topic
+ *   expressions (for the URL form: the two values), the build option WSE_MAX_FILTER_BYTES
+ * @WSE_LIMIT_ENTRIES: topic expressions and message content filters of one filter,
+ *   WSE_MAX_ENTRIES
+ * @WSE_LIMIT_DISJUNCTS: alternatives of a subscription, WSE_MAX_DISJUNCTS
+ * @WSE_LIMIT_TESTS: tests of a subscription, all alternatives together, WSE_MAX_TESTS
+ * @WSE_LIMIT_FILTER_DEPTH: levels of the deepest message content filter tree,
+ *   WSE_MAX_FILTER_DEPTH
+ * @WSE_LIMIT_SUBSCRIPTION_BYTES: bytes of keys, values and prefixes handed to the platform for
+ *   one subscription, WSE_MAX_SUBSCRIPTION_BYTES
+ * @WSE_LIMIT_TREE_BYTES: bytes of strings that the trees of one filter's message content
+ *   filters own, WSE_MAX_TREE_BYTES
+ *
+ * The bounds on one request that a daemon may lower at run time. New bounds may be added in
+ * later versions.
+ *
+ * Since: 0.3
+ */
+typedef enum {
+  WSE_LIMIT_FILTER_BYTES = 0,
+  WSE_LIMIT_ENTRIES = 1,
+  WSE_LIMIT_DISJUNCTS = 2,
+  WSE_LIMIT_TESTS = 3,
+  WSE_LIMIT_FILTER_DEPTH = 4,
+  WSE_LIMIT_SUBSCRIPTION_BYTES = 5,
+  WSE_LIMIT_TREE_BYTES = 6
+} WseLimit;
+
+/**
+ * WseLimits:
+ *
+ * A set of values of the bounds, one per #WseLimit. Opaque; it is copied by the functions
+ * that take it, so that one set serves any number of filters and threads.
+ *
+ * Since: 0.3
+ */
+typedef struct _WseLimits WseLimits;
+
+/**
+ * wse_limits_new:
+ *
+ * Makes a set of limits with the build's values, which are also the highest values it takes.
+ *
+ * Returns: (transfer full): a new set of limits; free it with wse_limits_free(), or declare it
+ *   g_autoptr(WseLimits).
+ *
+ * Since: 0.3
+ */
+WSE_API WseLimits *wse_limits_new(void) WSE_NOEXCEPT;
+
+/**
+ * wse_limits_free:
+ * @limits: (transfer full): a set of limits
+ *
+ * Releases @limits. Filters made with it keep their own copy.
+ *
+ * Since: 0.3
+ */
+WSE_API void wse_limits_free(WseLimits *limits) WSE_NOEXCEPT;
+
+/**
+ * wse_limits_set:
+ * @limits: a set of limits
+ * @limit: the bound to set
+ * @value: its new value, at least 1
+ *
+ * Sets one bound of @limits. A value above the build's is taken as the build's: the build's
+ * values are ceilings, which the budget of the chapter "Limits and resources" is measured
+ * for. A @value of 0, or a @limit that is no #WseLimit, is a caller's bug: a critical, and
+ * @limits stays as it was.
+ *
+ * Returns: the value now in effect for @limit, 0 after a caller's bug
+ *
+ * Since: 0.3
+ */
+WSE_API guint64 wse_limits_set(WseLimits *limits, WseLimit limit, guint64 value) WSE_NOEXCEPT;
+
+/**
+ * wse_limits_get:
+ * @limits: (nullable): a set of limits, or %NULL for the build's values
+ * @limit: a bound
+ *
+ * Reads one bound of @limits, or the build's value of it, which is also its ceiling.
+ *
+ * Returns: the value of @limit in @limits; 0 (with a critical) for a @limit that is no
+ *   #WseLimit
+ *
+ * Since: 0.3
+ */
+WSE_API guint64 wse_limits_get(const WseLimits *limits, WseLimit limit) WSE_NOEXCEPT;
+
+/**
  * wse_filter_new:
  *
  * Creates the filter of one subscribe request, to be filled with
@@ -414,6 +525,20 @@ WSE_API char *wse_error_to_fault_reason(const GError *error, const WseFilter *fi
  * Since: 0.1
  */
 WSE_API WseFilter *wse_filter_new(void) WSE_NOEXCEPT;
+
+/**
+ * wse_filter_new_with_limits:
+ * @limits: (nullable): the bounds of this filter, copied; %NULL for the build's values
+ *
+ * Creates a filter as wse_filter_new() does, whose adds and conversions keep the bounds of
+ * @limits instead of the build's: the bytes and entries are counted as they are added, and
+ * the other bounds are checked by its conversions.
+ *
+ * Returns: (transfer full): a new, empty filter; free it with wse_filter_free().
+ *
+ * Since: 0.3
+ */
+WSE_API WseFilter *wse_filter_new_with_limits(const WseLimits *limits) WSE_NOEXCEPT;
 
 /**
  * wse_filter_free:
@@ -688,9 +813,34 @@ WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const c
                                                 GError **error) WSE_NOEXCEPT;
 
 /**
+ * wse_url_params_to_subscription_with_limits:
+ * @topic_value: (nullable): the value of the "eventtopic=" parameter, as for
+ *   wse_url_params_to_subscription()
+ * @content_value: (nullable): the value of the "eventcontent=" parameter, as for
+ *   wse_url_params_to_subscription()
+ * @limits: (nullable): the bounds of this conversion; %NULL for the build's values
+ * @subscription: (out) (optional) (transfer full): location for the new subscription
+ *   expression, or %NULL to validate only
+ * @error: (nullable): return location for a #GError, or %NULL
+ *
+ * Does what wse_url_params_to_subscription() does, within the bounds of @limits.
+ *
+ * Returns: %TRUE on success, with a new subscription expression stored in @subscription when
+ *   given; %FALSE with @error set and nothing stored otherwise.
+ *
+ * Since: 0.3
+ */
+WSE_API gboolean wse_url_params_to_subscription_with_limits(const char *topic_value,
+                                                            const char *content_value,
+                                                            const WseLimits *limits,
+                                                            SubscribeExpression **subscription,
+                                                            GError **error) WSE_NOEXCEPT;
+
+/**
  * wse_url_query_to_subscription:
  * @query: a URL's query, such as "eventtopic=onvif:Device//.&eventcontent=...", the same with
  *   its leading "?", or a whole URL with a scheme or a path from "/"
+ * @limits: (nullable): the bounds of this conversion; %NULL for the build's values
  * @subscription: (out) (optional) (transfer full): location for the new subscription
  *   expression, or %NULL to validate only
  * @error: (nullable): return location for a #GError, or %NULL
@@ -713,7 +863,7 @@ WSE_API gboolean wse_url_params_to_subscription(const char *topic_value, const c
  *
  * Since: 0.3
  */
-WSE_API gboolean wse_url_query_to_subscription(const char *query,
+WSE_API gboolean wse_url_query_to_subscription(const char *query, const WseLimits *limits,
                                                SubscribeExpression **subscription,
                                                GError **error) WSE_NOEXCEPT;
 
@@ -952,6 +1102,7 @@ WSE_API WsePropertyResult wse_notification_serializer_handle_property(
     WseNotificationSerializer *serializer, Notification *notification) WSE_NOEXCEPT;
 
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseFilter, wse_filter_free)
+G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseLimits, wse_limits_free)
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseEventSerializer, wse_event_serializer_free)
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WseNotificationSerializer, wse_notification_serializer_free)
 

@@ -48,6 +48,8 @@ typedef struct {
   gboolean calls;
   char *match;
   gboolean mend_habits;
+  char **limit_options;
+  WseLimits *limits;
   gboolean version;
 } Options;
 
@@ -62,6 +64,31 @@ static void options_clear(Options *options)
   g_free(options->vimo_prefix);
   g_free(options->url);
   g_free(options->match);
+  g_strfreev(options->limit_options);
+  g_clear_pointer(&options->limits, wse_limits_free);
+}
+
+/* The limits of --limit NAME=VALUE options, named by the nicks of WseLimit; NULL with error
+ * set for a name or value that is none. */
+static WseLimits *limits_of(char **given, GError **error)
+{
+  g_autoptr(WseLimits) limits = wse_limits_new();
+  g_autoptr(GEnumClass) names = g_type_class_ref(WSE_TYPE_LIMIT);
+  for (char **option = given; option != NULL && *option != NULL; ++option) {
+    g_auto(GStrv) pair = g_strsplit(*option, "=", 2);
+    const GEnumValue *limit = pair[0] != NULL ? g_enum_get_value_by_nick(names, pair[0]) : NULL;
+    guint64 value = 0;
+    if (limit == NULL || pair[1] == NULL ||
+        !g_ascii_string_to_unsigned(pair[1], 10, 1, G_MAXUINT64, &value, NULL)) {
+      g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                  "--limit takes NAME=VALUE, a NAME of filter-bytes, entries, disjuncts, tests, "
+                  "filter-depth, subscription-bytes or tree-bytes and a VALUE from 1: '%s'",
+                  *option);
+      return NULL;
+    }
+    wse_limits_set(limits, (WseLimit)limit->value, value);
+  }
+  return g_steal_pointer(&limits);
 }
 
 /* Where the filter comes from: what the suggested runs may use, and how messages name it. */
@@ -347,9 +374,10 @@ static char *topic_decode(const char *value, GPtrArray *notes)
 /* The filter as a daemon builds it: with the library's add functions that mend every client
  * habit and take the bindings in scope when mend is set; else with the plain ones, passing the
  * two prefixes. Each habit mended is printed when print_mended is set. */
-static WseFilter *filter_mended(GPtrArray *entries, gboolean mend, gboolean print_mended)
+static WseFilter *filter_mended(GPtrArray *entries, const WseLimits *limits, gboolean mend,
+                                gboolean print_mended)
 {
-  WseFilter *filter = wse_filter_new();
+  WseFilter *filter = wse_filter_new_with_limits(limits);
   g_autoptr(GFlagsClass) habits = g_type_class_ref(WSE_TYPE_HABITS);
   unsigned counts[2] = {0, 0};
   for (guint i = 0; i < entries->len; ++i) {
@@ -377,7 +405,7 @@ static WseFilter *filter_mended(GPtrArray *entries, gboolean mend, gboolean prin
 
 static WseFilter *filter_of(GPtrArray *entries)
 {
-  return filter_mended(entries, FALSE, FALSE);
+  return filter_mended(entries, NULL, FALSE, FALSE);
 }
 
 /* The platform calls of the subscription that entries give, or NULL when the library rejects
@@ -663,7 +691,7 @@ static void add_held_notes(GPtrArray *entries, const GError *error, Source sourc
 static int explain_entries(GPtrArray *entries, Source source, const Options *options,
                            GPtrArray *events, const char *events_name)
 {
-  g_autoptr(WseFilter) filter = filter_mended(entries, options->mend_habits, TRUE);
+  g_autoptr(WseFilter) filter = filter_mended(entries, options->limits, options->mend_habits, TRUE);
   g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) mended = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
@@ -752,7 +780,8 @@ static int explain_url(const Options *options, GPtrArray *events, const char *ev
   print_lines("hint: ", hints);
 
   SubscribeExpression *subscription = NULL;
-  if (!wse_url_params_to_subscription(topic, content, &subscription, &error)) {
+  if (!wse_url_params_to_subscription_with_limits(topic, content, options->limits, &subscription,
+                                                  &error)) {
     if (mended_any)
       print_suggestion(mended, FROM_URL);
     g_autoptr(GPtrArray) held = g_ptr_array_new_with_free_func(g_free);
@@ -888,6 +917,8 @@ int main(int argc, char **argv)
       {"mend-habits", 0, 0, G_OPTION_ARG_NONE, &options.mend_habits,
        "Convert as a daemon that mends every client habit the library knows (not with --url)",
        NULL},
+      {"limit", 0, 0, G_OPTION_ARG_STRING_ARRAY, &options.limit_options,
+       "Convert within a tighter bound, such as entries=16 (may be repeated)", "NAME=VALUE"},
       {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version", NULL},
       {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL},
   };
@@ -906,7 +937,9 @@ int main(int argc, char **argv)
   const int sources = (options.request != NULL) + from_arguments + (options.url != NULL);
   const gboolean entry_options = options.topic_dialect != NULL || options.content_dialect != NULL ||
                                  options.onvif_prefix != NULL || options.vimo_prefix != NULL;
-  if (!parsed) {
+  if (parsed)
+    options.limits = limits_of(options.limit_options, &error);
+  if (!parsed || options.limits == NULL) {
     status = usage_error(error->message);
   } else if (options.version) {
     printf("wse-filter %d.%d.%d\n", WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION);

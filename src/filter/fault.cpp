@@ -25,34 +25,36 @@ std::string quoted(const char *text)
   return std::string("'") + valid.get() + (length > most ? "...'" : "'");
 }
 
-// What the bound named at the end of a "too complex" message limits, in the client's terms.
+// What the bound named at the end of a "too complex" message limits, in the client's terms, with
+// the value in effect that the message names ("more than N ..."): a filter's own limits may be
+// lower than the build's.
 std::string bound_of(const char *message)
 {
   struct Bound {
     const char *name;
     const char *what;
-    guint64 value;
   };
   static const Bound bounds[] = {
-      {"(WSE_MAX_FILTER_BYTES)", "more than %" G_GUINT64_FORMAT " bytes of expressions",
-       WSE_MAX_FILTER_BYTES},
-      {"(WSE_MAX_ENTRIES)", "more than %" G_GUINT64_FORMAT " expressions", WSE_MAX_ENTRIES},
-      {"(WSE_MAX_DISJUNCTS)", "more than %" G_GUINT64_FORMAT " alternatives", WSE_MAX_DISJUNCTS},
-      {"(WSE_MAX_TESTS)", "more than %" G_GUINT64_FORMAT " conditions", WSE_MAX_TESTS},
-      {"(WSE_MAX_FILTER_DEPTH)", "nested more than %" G_GUINT64_FORMAT " levels deep",
-       WSE_MAX_FILTER_DEPTH},
+      {"(WSE_MAX_FILTER_BYTES)", "more than %s bytes of expressions"},
+      {"(WSE_MAX_ENTRIES)", "more than %s expressions"},
+      {"(WSE_MAX_DISJUNCTS)", "more than %s alternatives"},
+      {"(WSE_MAX_TESTS)", "more than %s conditions"},
+      {"(WSE_MAX_FILTER_DEPTH)", "nested more than %s levels deep"},
       {"(WSE_MAX_SUBSCRIPTION_BYTES)",
-       "names and values that, repeated into every alternative, come to more than "
-       "%" G_GUINT64_FORMAT " bytes",
-       WSE_MAX_SUBSCRIPTION_BYTES},
+       "names and values that, repeated into every alternative, come to more than %s bytes"},
       {"(WSE_MAX_TREE_BYTES)",
-       "names and values that, repeated into every condition, come to more than "
-       "%" G_GUINT64_FORMAT " bytes",
-       WSE_MAX_TREE_BYTES},
+       "names and values that, repeated into every condition, come to more than %s bytes"},
   };
+  const char *more = std::strstr(message, "more than ");
+  if (more == nullptr)
+    return "too large";
+  const std::string value(more + 10, std::strspn(more + 10, "0123456789"));
   for (const Bound &bound : bounds) {
     if (g_str_has_suffix(message, bound.name)) {
-      GCharPtr what(g_strdup_printf(bound.what, bound.value));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      GCharPtr what(g_strdup_printf(bound.what, value.c_str()));
+#pragma GCC diagnostic pop
       return what.get();
     }
   }

@@ -128,10 +128,10 @@ bool is_own_dialect(const char *dialect)
 // the bound.
 std::size_t count_bytes(WseFilter *filter, const char *text)
 {
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return 0;
   const std::size_t length =
-      strnlen(text, static_cast<std::size_t>(WSE_MAX_FILTER_BYTES - filter->text_bytes + 1));
+      strnlen(text, static_cast<std::size_t>(filter->bounds.filter_bytes - filter->text_bytes + 1));
   filter->text_bytes += length;
   return length;
 }
@@ -141,15 +141,16 @@ std::size_t count_bytes(WseFilter *filter, const char *text)
 // its length.
 std::optional<std::size_t> count_entry(WseFilter *filter, const char *dialect, const char *text)
 {
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES || filter->entries >= WSE_MAX_ENTRIES) {
-    filter->entries = WSE_MAX_ENTRIES + 1;
+  if (filter->text_bytes > filter->bounds.filter_bytes ||
+      filter->entries >= filter->bounds.entries) {
+    filter->entries = filter->bounds.entries + 1;
     return std::nullopt;
   }
   ++filter->entries;
   const std::size_t length = count_bytes(filter, text);
   if (dialect != nullptr && !is_own_dialect(dialect))
     count_bytes(filter, dialect);
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return std::nullopt;
   return length;
 }
@@ -183,12 +184,12 @@ gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
     wse_set_error(error, WSE_ERROR_FAILED, "the filter lacks an entry: %s", filter->refused);
     return FALSE;
   }
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+  if (filter->text_bytes > filter->bounds.filter_bytes) {
+    set_too_complex(error, filter->bounds, WSE_LIMIT_FILTER_BYTES);
     return FALSE;
   }
-  if (filter->entries > WSE_MAX_ENTRIES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_ENTRIES);
+  if (filter->entries > filter->bounds.entries) {
+    set_too_complex(error, filter->bounds, WSE_LIMIT_ENTRIES);
     return FALSE;
   }
   return TRUE;
@@ -208,7 +209,14 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 
 WseFilter *wse_filter_new(void) noexcept
 {
-  return g_new0(WseFilter, 1);
+  return wse_filter_new_with_limits(nullptr);
+}
+
+WseFilter *wse_filter_new_with_limits(const WseLimits *limits) noexcept
+{
+  WseFilter *filter = g_new0(WseFilter, 1);
+  filter->bounds = limits != nullptr ? limits->bounds : wse::kDefaultBounds;
+  return filter;
 }
 
 void wse_filter_free(WseFilter *filter) noexcept
@@ -241,7 +249,7 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   // is linear in the text.
   const std::string_view onvif = count_prefix(filter, onvif_prefix, WSE_NAME_SPACE_ONVIF);
   const std::string_view vimo = count_prefix(filter, vimo_prefix, WSE_NAME_SPACE_VIMO);
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return;
   std::string normalized;
   normalize_prefixes(normalized, onvif, vimo, std::string_view(expression, *length));
@@ -356,7 +364,7 @@ public:
       if (word == nullptr)
         continue;
       const std::string_view counted(bindings[i].prefix, count_bytes(filter, bindings[i].prefix));
-      if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+      if (filter->text_bytes > filter->bounds.filter_bytes)
         return false;
       candidates_.insert(counted);
       longest = std::max(longest, counted.size());

@@ -3,6 +3,7 @@
 #ifndef WSE_FILTER_FILTER_H
 #define WSE_FILTER_FILTER_H
 
+#include "util/bounds.h"
 #include "wse.h"
 
 struct _WseFilter {
@@ -28,6 +29,8 @@ struct _WseFilter {
    * entries of that kind, from 1; kind WSE_FAULT_FILTER when no single entry is. */
   guint8 fault_kind;
   guint fault_index;
+  /* The bounds of this filter: the build's, or a daemon's tighter ones. */
+  wse::Bounds bounds;
 };
 
 enum { WSE_FAULT_FILTER = 0, WSE_FAULT_TOPIC = 1, WSE_FAULT_CONTENT = 2 };

@@ -69,13 +69,15 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
   filter->text_bytes += std::strlen(text.get());
   char *raw_message = nullptr;
   WseContentParseReport report = {};
-  report.tree_bytes_left = WSE_MAX_TREE_BYTES - MIN(filter->tree_bytes, WSE_MAX_TREE_BYTES);
+  const wse::Bounds &bounds = filter->bounds;
+  report.bounds = &bounds;
+  report.tree_bytes_left = bounds.tree_bytes - MIN(filter->tree_bytes, bounds.tree_bytes);
   GPtrArray *trees = g_ptr_array_new();
   const bool parsed =
       wse_content_filter_parse_conjunction(text.get(), &raw_message, &report, trees);
   wse::GCharPtr message(raw_message);
   if (parsed)
-    filter->tree_bytes = WSE_MAX_TREE_BYTES - report.tree_bytes_left;
+    filter->tree_bytes = bounds.tree_bytes - report.tree_bytes_left;
   for (guint i = 0; i < trees->len; ++i) {
     WseContentFilter *entry = wse_content_filter_new(WSE_DIALECT_ITEM_FILTER_URLENCODED, nullptr);
     entry->compiled = static_cast<Expression *>(trees->pdata[i]);
@@ -91,24 +93,24 @@ bool add_content(WseFilter *filter, const char *content_value, GError **error)
 
 // The bounds of the URL form, on the two values as passed: the bytes of both, then the pieces
 // of the topic value and the content value as entries. Neither value is read past the bound.
-bool check_url_size(const char *topic_value, const char *content_value, GError **error)
+bool check_url_size(const char *topic_value, const char *content_value, const wse::Bounds &bounds,
+                    GError **error)
 {
-  const std::size_t topic_bytes =
-      topic_value != nullptr ? strnlen(topic_value, WSE_MAX_FILTER_BYTES + 1) : 0;
-  const std::size_t content_bytes =
-      content_value != nullptr && topic_bytes <= WSE_MAX_FILTER_BYTES
-          ? strnlen(content_value, WSE_MAX_FILTER_BYTES - topic_bytes + 1)
-          : 0;
-  if (topic_bytes + content_bytes > WSE_MAX_FILTER_BYTES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+  const auto max_bytes = static_cast<std::size_t>(bounds.filter_bytes);
+  const std::size_t topic_bytes = topic_value != nullptr ? strnlen(topic_value, max_bytes + 1) : 0;
+  const std::size_t content_bytes = content_value != nullptr && topic_bytes <= max_bytes
+                                        ? strnlen(content_value, max_bytes - topic_bytes + 1)
+                                        : 0;
+  if (topic_bytes + content_bytes > max_bytes) {
+    wse::set_too_complex(error, bounds, WSE_LIMIT_FILTER_BYTES);
     return false;
   }
   std::size_t entries = content_value != nullptr ? 1 : 0;
   if (topic_bytes > 0)
     entries +=
         1 + static_cast<std::size_t>(std::count(topic_value, topic_value + topic_bytes, ','));
-  if (entries > WSE_MAX_ENTRIES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_ENTRIES);
+  if (entries > bounds.entries) {
+    wse::set_too_complex(error, bounds, WSE_LIMIT_ENTRIES);
     return false;
   }
   return true;
@@ -146,7 +148,8 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
     // what the entries select together. A single entry is written as it is.
     const bool wrap = filter->content_filters->next != nullptr;
     auto write = [filter](WseContentFilter *entry, GString *to, GError **entry_error) {
-      return wse_content_filter_to_url_params(entry, &filter->tree_bytes, to, entry_error);
+      return wse_content_filter_to_url_params(entry, filter->bounds, &filter->tree_bytes, to,
+                                              entry_error);
     };
     if (!write_entries<WseContentFilter>(filter, WSE_FAULT_CONTENT, filter->content_filters, write,
                                          builder.get(), "%20and%20", wrap, error))
@@ -159,13 +162,24 @@ gboolean wse_filter_to_url_params(WseFilter *filter, char **url_params, GError *
 gboolean wse_url_params_to_subscription(const char *topic_value, const char *content_value,
                                         SubscribeExpression **subscription, GError **error) noexcept
 {
+  return wse_url_params_to_subscription_with_limits(topic_value, content_value, nullptr,
+                                                    subscription, error);
+}
+
+gboolean wse_url_params_to_subscription_with_limits(const char *topic_value,
+                                                    const char *content_value,
+                                                    const WseLimits *limits,
+                                                    SubscribeExpression **subscription,
+                                                    GError **error) noexcept
+{
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
-  if (!check_url_size(topic_value, content_value, error))
+  const wse::Bounds &bounds = limits != nullptr ? limits->bounds : wse::kDefaultBounds;
+  if (!check_url_size(topic_value, content_value, bounds, error))
     return FALSE;
   if (!wse_filter_check_node_types(error))
     return FALSE;
 
-  g_autoptr(WseFilter) filter = wse_filter_new();
+  g_autoptr(WseFilter) filter = wse_filter_new_with_limits(limits);
   if (topic_value != nullptr && *topic_value != '\0') {
     // One entry per piece, compiled as it comes: the conversion would stop at the first entry
     // that fails, so the pieces after it need not exist (a value of commas alone would
@@ -184,7 +198,7 @@ gboolean wse_url_params_to_subscription(const char *topic_value, const char *con
         return FALSE;
       auto *entry = static_cast<WseTopicFilter *>(filter->topic_last->data);
       // An entry too large for a subscription is refused by the conversion, after the others.
-      if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS) &&
+      if (!wse_topic_filter_exceeds(entry, bounds.disjuncts, bounds.tests) &&
           !wse_topic_filter_compile(entry, error))
         return FALSE;
       if (end == nullptr)
@@ -233,8 +247,8 @@ bool take(QueryValue &slot, std::string_view piece, std::string_view name, WseEr
 
 } // namespace
 
-gboolean wse_url_query_to_subscription(const char *query, SubscribeExpression **subscription,
-                                       GError **error) noexcept
+gboolean wse_url_query_to_subscription(const char *query, const WseLimits *limits,
+                                       SubscribeExpression **subscription, GError **error) noexcept
 {
   g_return_val_if_fail(query != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
@@ -259,8 +273,9 @@ gboolean wse_url_query_to_subscription(const char *query, SubscribeExpression **
     rest = rest.substr(end + 1);
   }
   // Measured as the query holds them, before anything is copied or decoded.
-  if (topic.value.size() + content.value.size() > WSE_MAX_FILTER_BYTES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+  const wse::Bounds &bounds = limits != nullptr ? limits->bounds : wse::kDefaultBounds;
+  if (topic.value.size() + content.value.size() > bounds.filter_bytes) {
+    wse::set_too_complex(error, bounds, WSE_LIMIT_FILTER_BYTES);
     return FALSE;
   }
   // A URL carries the topic value percent-encoded; one that does not decode (a "%" that starts
@@ -271,7 +286,7 @@ gboolean wse_url_query_to_subscription(const char *query, SubscribeExpression **
                                         : nullptr);
   wse::GCharPtr content_value(content.found ? g_strndup(content.value.data(), content.value.size())
                                             : nullptr);
-  return wse_url_params_to_subscription(topic_value != nullptr ? topic_value.get()
-                                                               : topic_raw.get(),
-                                        content_value.get(), subscription, error);
+  return wse_url_params_to_subscription_with_limits(
+      topic_value != nullptr ? topic_value.get() : topic_raw.get(), content_value.get(), limits,
+      subscription, error);
 }

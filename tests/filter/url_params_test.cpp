@@ -242,7 +242,7 @@ TEST_P(UrlQuery, ConvertsLikeItsValues)
   const QueryCase &c = GetParam();
   SubscribeExpression *made = nullptr;
   GError *error = nullptr;
-  const gboolean ok = wse_url_query_to_subscription(c.query.c_str(), &made, &error);
+  const gboolean ok = wse_url_query_to_subscription(c.query.c_str(), nullptr, &made, &error);
   const std::string result = converted(ok, made, error);
   if (c.error != nullptr) {
     EXPECT_EQ(result, c.error);
