@@ -147,11 +147,11 @@ separate_arguments(pc_flags UNIX_COMMAND "${out}")
 if(NOT "-I${prefix}/include/wse" IN_LIST pc_flags)
   message(FATAL_ERROR "wse.pc does not point into the prefix: ${out}")
 endif()
-# wse.h needs GLib and the platform, whose subscriptions a daemon frees itself: both are public,
-# in both modes alike; GObject is wse's own dependency.
+# wse.h needs GLib, GObject (the types of its enumerations) and the platform, whose
+# subscriptions a daemon frees itself: all are public, in both modes alike.
 run("pkg-config" ${PKG_CONFIG} --print-requires wse)
 string(REGEX MATCHALL "[^\n]+" requires "${out}")
-set(expected_requires glib-2.0 ${PLATFORM_MODULES})
+set(expected_requires glib-2.0 gobject-2.0 ${PLATFORM_MODULES})
 list(SORT requires)
 list(SORT expected_requires)
 if(NOT requires STREQUAL expected_requires)
