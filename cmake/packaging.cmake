@@ -25,8 +25,9 @@ install(FILES ${PROJECT_BINARY_DIR}/wseConfig.cmake ${PROJECT_BINARY_DIR}/wseCon
 # device sees them, for pkg-config to put the consumer's sysroot in front.
 set(WSE_PC_CFLAGS "-I\${includedir}/wse")
 set(WSE_PC_LIBS "-L\${libdir} -lwse")
-set(WSE_PC_REQUIRES glib-2.0)
-set(WSE_PC_REQUIRES_PRIVATE gobject-2.0)
+# wse.h includes glib-object.h for the GTypes of its enumerations.
+set(WSE_PC_REQUIRES glib-2.0 gobject-2.0)
+set(WSE_PC_REQUIRES_PRIVATE "")
 if(WSE_PLATFORM STREQUAL "host")
   list(APPEND WSE_PC_REQUIRES ${WSE_PLATFORM_EVENT_MODULE} ${WSE_PLATFORM_CGI_MODULE})
 elseif(WSE_PLATFORM_MODULES)

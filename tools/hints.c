@@ -25,11 +25,47 @@ void wf_entry_free(WfEntry *entry)
 {
   if (entry == NULL)
     return;
+  g_strfreev(entry->bindings);
   g_free(entry->dialect);
   g_free(entry->text);
   g_free(entry->onvif_prefix);
   g_free(entry->vimo_prefix);
   g_free(entry);
+}
+
+WseHabits wf_entry_add(WseFilter *filter, const WfEntry *entry, WseHabits habits)
+{
+  WseHabits mended = WSE_HABIT_NONE;
+  if (!entry->is_topic) {
+    wse_filter_add_message_content_full(filter, entry->dialect, entry->text, habits, &mended);
+    return mended;
+  }
+  g_autoptr(GArray) bindings = g_array_new(FALSE, FALSE, sizeof(WseNameSpaceBinding));
+  if (entry->bindings != NULL) {
+    for (char **pair = entry->bindings; pair[0] != NULL && pair[1] != NULL; pair += 2) {
+      const WseNameSpaceBinding binding = {pair[0], pair[1]};
+      g_array_append_val(bindings, binding);
+    }
+  } else {
+    const WseNameSpaceBinding given[] = {{entry->onvif_prefix, WSE_TOPIC_NAME_SPACE_ONVIF},
+                                         {entry->vimo_prefix, WSE_TOPIC_NAME_SPACE_VENDOR}};
+    for (size_t i = 0; i < G_N_ELEMENTS(given); ++i) {
+      if (given[i].prefix != NULL)
+        g_array_append_val(bindings, given[i]);
+    }
+  }
+  wse_filter_add_topic_expression_in_scope(filter, entry->dialect, entry->text,
+                                           (const WseNameSpaceBinding *)(void *)bindings->data,
+                                           bindings->len, habits, &mended);
+  return mended;
+}
+
+/* The habits that the library mends in an entry, white space aside (the tool has its own hint
+ * for white space anywhere in a topic expression). */
+static WseHabits library_habits(const WfEntry *entry)
+{
+  g_autoptr(WseFilter) scratch = wse_filter_new();
+  return wf_entry_add(scratch, entry, WSE_HABIT_ALL & ~WSE_HABIT_BLANKS);
 }
 
 static gboolean is_url_encoded(const WfEntry *entry)
@@ -78,7 +114,8 @@ static char *without_white_space(const char *text)
 
 static WfEntry *hints_topic(GPtrArray *hints, unsigned index, const WfEntry *entry)
 {
-  if (*entry->text == '\0') {
+  const WseHabits habits = library_habits(entry);
+  if ((habits & WSE_HABIT_EMPTY) != 0) {
     g_ptr_array_add(hints, g_strdup_printf("topic expression %u is empty, and an empty text is "
                                            "no topic expression; a daemon that accepts it must "
                                            "leave it out",
@@ -87,23 +124,28 @@ static WfEntry *hints_topic(GPtrArray *hints, unsigned index, const WfEntry *ent
   }
   g_autoptr(WfEntry) mended =
       wf_entry_new(TRUE, entry->dialect, entry->text, entry->onvif_prefix, entry->vimo_prefix);
-  if (entry->dialect == NULL) {
+  if ((habits & WSE_HABIT_NO_DIALECT) != 0) {
     g_ptr_array_add(hints,
                     g_strdup_printf("topic expression %u has no Dialect attribute, which "
                                     "WS-BaseNotification requires; a daemon that accepts it must "
                                     "supply a dialect itself, such as ConcreteSet",
                                     index));
+    g_free(mended->dialect);
     mended->dialect = g_strdup(WSE_DIALECT_CONCRETE_SET);
   }
-  g_autofree char *prefix =
-      entry->onvif_prefix == NULL ? foreign_prefix(entry->text, entry->vimo_prefix) : NULL;
+  /* The library binds tns1 itself; another prefix only a daemon's own code could. */
+  g_autofree char *prefix = (habits & WSE_HABIT_UNBOUND_TNS1) != 0 ? g_strdup("tns1")
+                            : entry->onvif_prefix == NULL
+                                ? foreign_prefix(entry->text, entry->vimo_prefix)
+                                : NULL;
   if (prefix != NULL) {
     g_ptr_array_add(hints,
                     g_strdup_printf("topic expression %u uses the prefix %s, but no prefix is "
-                                    "bound to " WF_ONVIF_TOPIC_NAMESPACE " where it stands; "
+                                    "bound to " WSE_TOPIC_NAME_SPACE_ONVIF " where it stands; "
                                     "clients generated from the WSDLs often leave out that "
                                     "declaration, and a daemon may bind %s to it itself",
                                     index, prefix, prefix));
+    g_free(mended->onvif_prefix);
     mended->onvif_prefix = g_steal_pointer(&prefix);
   }
   if (strpbrk(entry->text, white_space) != NULL) {
@@ -140,43 +182,27 @@ static char *replace_typographic_quotes(const char *text)
   return g_string_free(out, FALSE);
 }
 
-/* text with each string between single quotes, outside the strings between double quotes,
- * written between double quotes; *found tells whether there was one. NULL when one of them
- * cannot be written so: it holds a double quote or a line feed, or is not closed. */
-static char *single_quotes_doubled(const char *text, gboolean *found)
+/* Whether text has a single quote outside its strings between double quotes, which end at the
+ * next double quote or line feed as the lexer reads them. */
+static gboolean single_quote_outside_strings(const char *text)
 {
-  g_autoptr(GString) out = g_string_sized_new(strlen(text));
-  gboolean mendable = TRUE;
-  *found = FALSE;
-  for (const char *c = text; *c != '\0';) {
+  for (const char *c = text; *c != '\0'; ++c) {
+    if (*c == '\'')
+      return TRUE;
     if (*c == '"') {
-      /* As the lexer reads a string: up to the next double quote or line feed. */
-      const size_t length = strcspn(c + 1, "\"\n");
-      const size_t taken = 1 + length + (c[1 + length] != '\0' ? 1 : 0);
-      g_string_append_len(out, c, (gssize)taken);
-      c += taken;
-    } else if (*c == '\'') {
-      *found = TRUE;
-      const size_t length = strcspn(c + 1, "'\"\n");
-      if (c[1 + length] != '\'') {
-        mendable = FALSE;
-        break;
-      }
-      g_string_append_c(out, '"');
-      g_string_append_len(out, c + 1, (gssize)length);
-      g_string_append_c(out, '"');
-      c += length + 2;
-    } else {
-      g_string_append_c(out, *c++);
+      c += 1 + strcspn(c + 1, "\"\n");
+      if (*c == '\0')
+        return FALSE;
     }
   }
-  return mendable ? g_string_free(g_steal_pointer(&out), FALSE) : NULL;
+  return FALSE;
 }
 
 static WfEntry *hints_content(GPtrArray *hints, unsigned index, const WfEntry *entry)
 {
   g_autofree char *text = wf_entry_content_text(entry);
-  if (*text == '\0') {
+  const WseHabits habits = library_habits(entry);
+  if ((habits & WSE_HABIT_EMPTY) != 0) {
     g_ptr_array_add(hints, g_strdup_printf("message content filter %u is empty, and an empty "
                                            "text is no ItemFilter; a daemon that accepts it must "
                                            "leave it out",
@@ -184,12 +210,13 @@ static WfEntry *hints_content(GPtrArray *hints, unsigned index, const WfEntry *e
     return NULL;
   }
   g_autoptr(WfEntry) mended = wf_entry_new(FALSE, entry->dialect, NULL, NULL, NULL);
-  if (entry->dialect == NULL) {
+  if ((habits & WSE_HABIT_NO_DIALECT) != 0) {
     g_ptr_array_add(hints,
                     g_strdup_printf("message content filter %u has no Dialect attribute, which "
                                     "WS-BaseNotification requires; a daemon that accepts it must "
                                     "supply a dialect itself, such as ItemFilter",
                                     index));
+    g_free(mended->dialect);
     mended->dialect = g_strdup(WSE_DIALECT_ITEM_FILTER);
   }
   for (size_t i = 0; i < G_N_ELEMENTS(typographic_quotes); ++i) {
@@ -206,23 +233,20 @@ static WfEntry *hints_content(GPtrArray *hints, unsigned index, const WfEntry *e
     text = replaced;
     break;
   }
-  gboolean single = FALSE;
-  char *doubled = single_quotes_doubled(text, &single);
-  if (single && doubled != NULL) {
+  /* Asked of the library on the text as mended so far, which it reads as it stands. */
+  g_autoptr(WfEntry) quoted = wf_entry_new(FALSE, WSE_DIALECT_ITEM_FILTER, text, NULL, NULL);
+  if ((library_habits(quoted) & WSE_HABIT_SINGLE_QUOTES) != 0) {
+    g_strdelimit(text, "'", '"');
     g_ptr_array_add(hints,
                     g_strdup_printf("message content filter %u writes strings between single "
                                     "quotes, as XPath allows; ItemFilter strings are delimited "
                                     "by \" only, so a daemon that accepts it must pass %s",
-                                    index, doubled));
-    g_free(text);
-    text = doubled;
-  } else {
-    g_free(doubled);
-    if (single)
-      g_ptr_array_add(hints, g_strdup_printf("message content filter %u writes a string between "
-                                             "single quotes; ItemFilter strings are delimited by "
-                                             "\" only",
-                                             index));
+                                    index, text));
+  } else if (single_quote_outside_strings(text)) {
+    g_ptr_array_add(hints, g_strdup_printf("message content filter %u writes a string between "
+                                           "single quotes; ItemFilter strings are delimited by "
+                                           "\" only",
+                                           index));
   }
   /* Encoded again only when mended: the client's own escapes stay as they were. */
   g_autofree char *decoded = wf_entry_content_text(entry);

@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include <wse.h>
+
 G_BEGIN_DECLS
 
 /* One expression of a filter as the daemon passes it to the library. dialect is NULL when the
@@ -18,6 +20,9 @@ typedef struct {
   char *text;
   char *onvif_prefix;
   char *vimo_prefix;
+  /* The declarations in scope (prefix, URI, ...; NULL-terminated) of a topic expression from a
+   * request; NULL for one given otherwise, whose prefixes are bound to their name spaces. */
+  char **bindings;
 } WfEntry;
 
 WfEntry *wf_entry_new(gboolean is_topic, const char *dialect, const char *text,
@@ -26,16 +31,21 @@ void wf_entry_free(WfEntry *entry);
 
 G_DEFINE_AUTOPTR_CLEANUP_FUNC(WfEntry, wf_entry_free)
 
+/* Adds entry to filter as a daemon does that mends the client habits of habits, through the
+ * library's add functions that take the bindings in scope; returns the habits mended. */
+WseHabits wf_entry_add(WseFilter *filter, const WfEntry *entry, WseHabits habits);
+
 /* The text of a message content entry as the library parses it: decoded by the platform's CGI
  * library for the URL-encoded dialect. (g_free) */
 char *wf_entry_content_text(const WfEntry *entry);
 
-/* Adds to hints (char *) what entry number index (counted per kind) shows: for a topic
- * expression an empty text, no Dialect, a prefix used while none is bound to the ONVIF topic
- * name space (a level with vimo_prefix does not count), white space inside the text; for a
- * message content filter an empty text, no Dialect, typographic quotes, strings in single
- * quotes. Returns the entry with every habit mended that a daemon can mend, or NULL when a
- * daemon leaves the entry out; *mended_any tells whether anything was mended. */
+/* Adds to hints (char *) what entry number index (counted per kind) shows: the habits that the
+ * library mends (an empty text, no Dialect, tns1 not bound, strings in single quotes), as it
+ * reports them; and what only a daemon's own code could mend: another prefix used while none is
+ * bound to the ONVIF topic name space (a level with vimo_prefix does not count), white space
+ * inside a topic expression, typographic quotes. Returns the entry with every habit mended that
+ * a daemon can mend, or NULL when a daemon leaves the entry out; *mended_any tells whether
+ * anything was mended. */
 WfEntry *wf_hints_entry(GPtrArray *hints, unsigned index, const WfEntry *entry,
                         gboolean *mended_any);
 

@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 #include "request.h"
 
+#include <wse.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -24,6 +26,7 @@ static void topic_expression_free(gpointer data)
   g_free(topic->text);
   g_free(topic->onvif_prefix);
   g_free(topic->vimo_prefix);
+  g_strfreev(topic->bindings);
   g_free(topic);
 }
 
@@ -167,7 +170,7 @@ static void scope_init(Scope *scope, const xmlNode *filter, const char *vendor_n
       if (prefix == NULL || href == NULL || g_hash_table_contains(scope->bindings, prefix))
         continue;
       g_hash_table_insert(scope->bindings, (gpointer)prefix, (gpointer)href);
-      if (strcmp(href, WF_ONVIF_TOPIC_NAMESPACE) == 0)
+      if (strcmp(href, WSE_TOPIC_NAME_SPACE_ONVIF) == 0)
         g_ptr_array_add(scope->onvif, (gpointer)prefix);
       else if (strcmp(href, vendor_namespace) == 0)
         g_ptr_array_add(scope->vimo, (gpointer)prefix);
@@ -185,6 +188,29 @@ static GHashTable *own_bindings(const xmlNode *element)
       g_hash_table_insert(own, (gpointer)declaration->prefix, (gpointer)declaration->href);
   }
   return own;
+}
+
+/* The declarations in scope at an element: its own, then the Filter's that it does not
+ * rebind, as prefix, URI pairs. */
+static char **bindings_in_scope(GHashTable *own, const Scope *scope)
+{
+  GPtrArray *pairs = g_ptr_array_new();
+  GHashTableIter iter;
+  gpointer prefix, href;
+  g_hash_table_iter_init(&iter, own);
+  while (g_hash_table_iter_next(&iter, &prefix, &href)) {
+    g_ptr_array_add(pairs, g_strdup(prefix));
+    g_ptr_array_add(pairs, g_strdup(href));
+  }
+  g_hash_table_iter_init(&iter, scope->bindings);
+  while (g_hash_table_iter_next(&iter, &prefix, &href)) {
+    if (g_hash_table_contains(own, prefix))
+      continue;
+    g_ptr_array_add(pairs, g_strdup(prefix));
+    g_ptr_array_add(pairs, g_strdup(href));
+  }
+  g_ptr_array_add(pairs, NULL);
+  return (char **)g_ptr_array_free(pairs, FALSE);
 }
 
 static const char *binding_of(const char *prefix, GHashTable *own, const Scope *scope)
@@ -317,10 +343,11 @@ static gboolean read_filter(const xmlNode *filter, const char *name, const char 
       topic->line = xmlGetLineNo(child);
       const unsigned index = request->topics->len + 1;
       g_autoptr(GHashTable) own = own_bindings(child);
-      topic->onvif_prefix = choose_prefix(child, own, &scope, WF_ONVIF_TOPIC_NAMESPACE, scope.onvif,
-                                          text, index, request->notes);
+      topic->onvif_prefix = choose_prefix(child, own, &scope, WSE_TOPIC_NAME_SPACE_ONVIF,
+                                          scope.onvif, text, index, request->notes);
       topic->vimo_prefix = choose_prefix(child, own, &scope, vendor_namespace, scope.vimo, text,
                                          index, request->notes);
+      topic->bindings = bindings_in_scope(own, &scope);
       g_ptr_array_add(request->topics, topic);
     } else {
       WfMessageContent *content = g_new0(WfMessageContent, 1);

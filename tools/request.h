@@ -7,16 +7,15 @@
 
 G_BEGIN_DECLS
 
-#define WF_ONVIF_TOPIC_NAMESPACE "http://www.onvif.org/ver10/topics"
-
 /* One TopicExpression: its Dialect (NULL when absent), its text with the surrounding white space
- * trimmed, and the prefixes bound where it stands to the ONVIF and to the vendor topic name
- * space (NULL when none is). */
+ * trimmed, the prefixes bound where it stands to the ONVIF and to the vendor topic name space
+ * (NULL when none is), and every declaration in scope there. */
 typedef struct {
   char *dialect;
   char *text;
   char *onvif_prefix;
   char *vimo_prefix;
+  char **bindings; /* the declarations in scope where it stands: prefix, URI, prefix, URI, ... */
   long line;
 } WfTopicExpression;
 

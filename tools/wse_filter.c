@@ -12,7 +12,6 @@
 #include "hints.h"
 #include "read_file.h"
 #include "request.h"
-#include "wse_filter_config.h"
 
 #include <libxml/parser.h>
 
@@ -48,6 +47,9 @@ typedef struct {
   char *url;
   gboolean calls;
   char *match;
+  gboolean mend_habits;
+  char **limit_options;
+  WseLimits *limits;
   gboolean version;
 } Options;
 
@@ -62,6 +64,31 @@ static void options_clear(Options *options)
   g_free(options->vimo_prefix);
   g_free(options->url);
   g_free(options->match);
+  g_strfreev(options->limit_options);
+  g_clear_pointer(&options->limits, wse_limits_free);
+}
+
+/* The limits of --limit NAME=VALUE options, named by the nicks of WseLimit; NULL with error
+ * set for a name or value that is none. */
+static WseLimits *limits_of(char **given, GError **error)
+{
+  g_autoptr(WseLimits) limits = wse_limits_new();
+  g_autoptr(GEnumClass) names = g_type_class_ref(WSE_TYPE_LIMIT);
+  for (char **option = given; option != NULL && *option != NULL; ++option) {
+    g_auto(GStrv) pair = g_strsplit(*option, "=", 2);
+    const GEnumValue *limit = pair[0] != NULL ? g_enum_get_value_by_nick(names, pair[0]) : NULL;
+    guint64 value = 0;
+    if (limit == NULL || pair[1] == NULL ||
+        !g_ascii_string_to_unsigned(pair[1], 10, 1, G_MAXUINT64, &value, NULL)) {
+      g_set_error(error, G_OPTION_ERROR, G_OPTION_ERROR_BAD_VALUE,
+                  "--limit takes NAME=VALUE, a NAME of filter-bytes, entries, disjuncts, tests, "
+                  "filter-depth, subscription-bytes or tree-bytes and a VALUE from 1: '%s'",
+                  *option);
+      return NULL;
+    }
+    wse_limits_set(limits, (WseLimit)limit->value, value);
+  }
+  return g_steal_pointer(&limits);
 }
 
 /* Where the filter comes from: what the suggested runs may use, and how messages name it. */
@@ -344,18 +371,41 @@ static char *topic_decode(const char *value, GPtrArray *notes)
   return g_strdup(value);
 }
 
-static WseFilter *filter_of(GPtrArray *entries)
+/* The filter as a daemon builds it: with the library's add functions that mend every client
+ * habit and take the bindings in scope when mend is set; else with the plain ones, passing the
+ * two prefixes. Each habit mended is printed when print_mended is set. */
+static WseFilter *filter_mended(GPtrArray *entries, const WseLimits *limits, gboolean mend,
+                                gboolean print_mended)
 {
-  WseFilter *filter = wse_filter_new();
+  WseFilter *filter = wse_filter_new_with_limits(limits);
+  g_autoptr(GFlagsClass) habits = g_type_class_ref(WSE_TYPE_HABITS);
+  unsigned counts[2] = {0, 0};
   for (guint i = 0; i < entries->len; ++i) {
     const WfEntry *entry = g_ptr_array_index(entries, i);
-    if (entry->is_topic)
+    const unsigned index = ++counts[entry->is_topic ? 0 : 1];
+    if (mend) {
+      const WseHabits mended = wf_entry_add(filter, entry, WSE_HABIT_ALL);
+      if (!print_mended || mended == WSE_HABIT_NONE)
+        continue;
+      g_autoptr(GString) line = g_string_new(NULL);
+      for (guint v = 0; v < habits->n_values; ++v) {
+        const GFlagsValue *value = &habits->values[v];
+        if (value->value != WSE_HABIT_ALL && (mended & value->value) != 0)
+          g_string_append_printf(line, " %s", value->value_nick);
+      }
+      printf("mended: %s %u:%s\n", entry->is_topic ? "topic" : "content", index, line->str);
+    } else if (entry->is_topic)
       wse_filter_add_topic_expression(filter, entry->onvif_prefix, entry->vimo_prefix,
                                       entry->dialect, entry->text);
     else
       wse_filter_add_message_content(filter, entry->dialect, entry->text);
   }
   return filter;
+}
+
+static WseFilter *filter_of(GPtrArray *entries)
+{
+  return filter_mended(entries, NULL, FALSE, FALSE);
 }
 
 /* The platform calls of the subscription that entries give, or NULL when the library rejects
@@ -641,7 +691,7 @@ static void add_held_notes(GPtrArray *entries, const GError *error, Source sourc
 static int explain_entries(GPtrArray *entries, Source source, const Options *options,
                            GPtrArray *events, const char *events_name)
 {
-  g_autoptr(WseFilter) filter = filter_of(entries);
+  g_autoptr(WseFilter) filter = filter_mended(entries, options->limits, options->mend_habits, TRUE);
   g_autoptr(GPtrArray) contents = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) hints = g_ptr_array_new_with_free_func(g_free);
   g_autoptr(GPtrArray) mended = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
@@ -730,7 +780,8 @@ static int explain_url(const Options *options, GPtrArray *events, const char *ev
   print_lines("hint: ", hints);
 
   SubscribeExpression *subscription = NULL;
-  if (!wse_url_params_to_subscription(topic, content, &subscription, &error)) {
+  if (!wse_url_params_to_subscription_with_limits(topic, content, options->limits, &subscription,
+                                                  &error)) {
     if (mended_any)
       print_suggestion(mended, FROM_URL);
     g_autoptr(GPtrArray) held = g_ptr_array_new_with_free_func(g_free);
@@ -756,7 +807,7 @@ static int explain_request(const Options *options, GPtrArray *events, const char
     return fail(EXIT_USAGE, error);
   }
   g_autoptr(WfRequest) request =
-      wf_request_parse(data, length, name, WSE_FILTER_VENDOR_TOPIC_NAMESPACE, &error);
+      wf_request_parse(data, length, name, WSE_TOPIC_NAME_SPACE_VENDOR, &error);
   if (request == NULL)
     return fail(EXIT_USAGE, error);
 
@@ -769,8 +820,10 @@ static int explain_request(const Options *options, GPtrArray *events, const char
   g_autoptr(GPtrArray) entries = g_ptr_array_new_with_free_func((GDestroyNotify)wf_entry_free);
   for (guint i = 0; i < request->topics->len; ++i) {
     const WfTopicExpression *topic = g_ptr_array_index(request->topics, i);
-    g_ptr_array_add(entries, wf_entry_new(TRUE, topic->dialect, topic->text, topic->onvif_prefix,
-                                          topic->vimo_prefix));
+    WfEntry *entry =
+        wf_entry_new(TRUE, topic->dialect, topic->text, topic->onvif_prefix, topic->vimo_prefix);
+    entry->bindings = g_strdupv(topic->bindings);
+    g_ptr_array_add(entries, entry);
   }
   for (guint i = 0; i < request->contents->len; ++i) {
     const WfMessageContent *content = g_ptr_array_index(request->contents, i);
@@ -799,7 +852,7 @@ static const char summary[] =
     "                    expression is passed on, and the library rejects it. For each topic\n"
     "                    expression the prefixes passed are those bound where it stands to\n"
     "                    http://www.onvif.org/ver10/topics and to the vendor's topic name space\n"
-    "                    " WSE_FILTER_VENDOR_TOPIC_NAMESPACE ".\n"
+    "                    " WSE_TOPIC_NAME_SPACE_VENDOR ".\n"
     "                    A request without a Filter, or with an empty one, receives every\n"
     "                    event; text or other elements in a Filter are refused.\n"
     "  --topic EXPR, --content TEXT\n"
@@ -861,6 +914,11 @@ int main(int argc, char **argv)
       {"match", 'm', 0, G_OPTION_ARG_FILENAME, &options.match,
        "Tell for each event in FILE whether the subscription matches it (- for standard input)",
        "FILE"},
+      {"mend-habits", 0, 0, G_OPTION_ARG_NONE, &options.mend_habits,
+       "Convert as a daemon that mends every client habit the library knows (not with --url)",
+       NULL},
+      {"limit", 0, 0, G_OPTION_ARG_STRING_ARRAY, &options.limit_options,
+       "Convert within a tighter bound, such as entries=16 (may be repeated)", "NAME=VALUE"},
       {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version", NULL},
       {NULL, 0, 0, G_OPTION_ARG_NONE, NULL, NULL, NULL},
   };
@@ -879,7 +937,9 @@ int main(int argc, char **argv)
   const int sources = (options.request != NULL) + from_arguments + (options.url != NULL);
   const gboolean entry_options = options.topic_dialect != NULL || options.content_dialect != NULL ||
                                  options.onvif_prefix != NULL || options.vimo_prefix != NULL;
-  if (!parsed) {
+  if (parsed)
+    options.limits = limits_of(options.limit_options, &error);
+  if (!parsed || options.limits == NULL) {
     status = usage_error(error->message);
   } else if (options.version) {
     printf("wse-filter %d.%d.%d\n", WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION);
@@ -890,6 +950,8 @@ int main(int argc, char **argv)
   } else if (sources != 1) {
     status = usage_error(sources == 0 ? "give a filter: --request, --topic/--content or --url"
                                       : "give only one of --request, --topic/--content and --url");
+  } else if (options.mend_habits && options.url != NULL) {
+    status = usage_error("--mend-habits goes with --request and --topic/--content only");
   } else if (entry_options && !from_arguments) {
     status = usage_error("the dialect and prefix options go with --topic and --content only");
   } else if (options.match != NULL && options.request != NULL && strcmp(options.match, "-") == 0 &&

@@ -28,7 +28,8 @@ void wse_content_filter_free(WseContentFilter *entry)
   g_free(entry);
 }
 
-gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes, GError **error)
+gboolean wse_content_filter_compile(WseContentFilter *entry, const Bounds &bounds,
+                                    guint64 *tree_bytes, GError **error)
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(tree_bytes != nullptr, FALSE);
@@ -50,16 +51,18 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes
   // An entry without text has nothing to parse: it fails like the empty text.
   char *message = nullptr;
   WseContentParseReport report = {};
-  report.tree_bytes_left = WSE_MAX_TREE_BYTES - MIN(*tree_bytes, WSE_MAX_TREE_BYTES);
+  report.bounds = &bounds;
+  report.tree_bytes_left = bounds.tree_bytes - MIN(*tree_bytes, bounds.tree_bytes);
   Expression *tree =
       wse_content_filter_parse_full(entry->text != nullptr ? entry->text : "", &message, &report);
   wse::GCharPtr owned_message(message);
   if (tree == nullptr) {
+    entry->stop = report.stop;
     wse_set_error(error, report.too_complex ? WSE_ERROR_TOO_COMPLEX : WSE_ERROR_CONTENT_PARSE, "%s",
                   message);
     return FALSE;
   }
-  *tree_bytes = WSE_MAX_TREE_BYTES - report.tree_bytes_left;
+  *tree_bytes = bounds.tree_bytes - report.tree_bytes_left;
   entry->compiled = tree;
   return TRUE;
 }
@@ -67,15 +70,15 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes
 gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error)
 {
   guint64 tree_bytes = 0;
-  return wse_content_filter_compile(entry, &tree_bytes, error);
+  return wse_content_filter_compile(entry, kDefaultBounds, &tree_bytes, error);
 }
 
-gboolean wse_content_filter_to_url_params(WseContentFilter *entry, guint64 *tree_bytes,
-                                          GString *builder, GError **error)
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, const Bounds &bounds,
+                                          guint64 *tree_bytes, GString *builder, GError **error)
 {
   g_return_val_if_fail(entry != nullptr, FALSE);
   g_return_val_if_fail(builder != nullptr, FALSE);
-  if (!wse_content_filter_compile(entry, tree_bytes, error))
+  if (!wse_content_filter_compile(entry, bounds, tree_bytes, error))
     return FALSE;
   wse::GCharPtr encoded(CGI_encode(entry->text));
   if (encoded == nullptr) {
@@ -89,7 +92,7 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, guint64 *tree
 gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder, GError **error)
 {
   guint64 tree_bytes = 0;
-  return wse_content_filter_to_url_params(entry, &tree_bytes, builder, error);
+  return wse_content_filter_to_url_params(entry, kDefaultBounds, &tree_bytes, builder, error);
 }
 
 gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,

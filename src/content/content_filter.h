@@ -5,6 +5,7 @@
 #define WSE_CONTENT_CONTENT_FILTER_H
 
 #include "expression/expression.h"
+#include "util/bounds.h"
 
 namespace wse {
 
@@ -13,21 +14,23 @@ typedef struct _WseContentFilter {
   char *text;           /* for the URL-encoded dialect: decoded in place by the first compilation */
   Expression *compiled; /* one reference, NULL until the first successful compilation */
   gboolean decoded;     /* text has been URL-decoded: decoding again would change a "%" */
+  int stop;             /* where the last failed parse stopped, as its message says */
 } WseContentFilter;
 
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text);
 void wse_content_filter_free(WseContentFilter *entry);
 
-/* Compiles the entry by its dialect; TRUE when it now holds a compiled tree. *tree_bytes is the
- * bytes of strings that the trees of the entry's filter own so far: the entry's tree may take
- * them up to WSE_MAX_TREE_BYTES, and adds its own on success. */
-gboolean wse_content_filter_compile(WseContentFilter *entry, guint64 *tree_bytes, GError **error);
+/* Compiles the entry by its dialect within bounds; TRUE when it now holds a compiled tree.
+ * *tree_bytes is the bytes of strings that the trees of the entry's filter own so far: the
+ * entry's tree may take them up to bounds.tree_bytes, and adds its own on success. */
+gboolean wse_content_filter_compile(WseContentFilter *entry, const Bounds &bounds,
+                                    guint64 *tree_bytes, GError **error);
 /* The same for an entry on its own. */
 gboolean wse_content_filter_compile(WseContentFilter *entry, GError **error);
 /* Compiles if needed (counting on *tree_bytes as above) and appends the URL-encoded text to
  * builder. */
-gboolean wse_content_filter_to_url_params(WseContentFilter *entry, guint64 *tree_bytes,
-                                          GString *builder, GError **error);
+gboolean wse_content_filter_to_url_params(WseContentFilter *entry, const Bounds &bounds,
+                                          guint64 *tree_bytes, GString *builder, GError **error);
 gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder,
                                           GError **error);
 /* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */

@@ -85,10 +85,15 @@ Expression *take_node(WseContentParseContext *context, Expression *node)
 }
 
 // Fails the parse: the first failure's bound, if any, names it; nothing is built from here on.
-void fail(WseContentParseContext *context, const char *too_complex)
+void fail(WseContentParseContext *context)
 {
-  if (!context->failed && too_complex != nullptr)
-    context->too_complex = too_complex;
+  context->failed = TRUE;
+}
+
+void fail(WseContentParseContext *context, WseLimit too_complex)
+{
+  if (!context->failed)
+    context->too_complex = static_cast<int>(too_complex) + 1;
   context->failed = TRUE;
 }
 
@@ -102,7 +107,7 @@ bool usable(WseContentParseContext *context, std::initializer_list<WseContentTre
 {
   for (const WseContentTree &operand : operands)
     if (operand.node == nullptr)
-      fail(context, nullptr);
+      fail(context);
   return !context->failed;
 }
 
@@ -110,7 +115,7 @@ bool usable(WseContentParseContext *context, std::initializer_list<WseContentPre
 {
   for (const WseContentPredicate &operand : operands)
     if (operand.index == kNoPredicate)
-      fail(context, nullptr);
+      fail(context);
   return !context->failed;
 }
 
@@ -121,8 +126,8 @@ guint level_above(WseContentParseContext *context, std::initializer_list<Operand
   guint depth = 0;
   for (const Operand &operand : operands)
     depth = MAX(depth, operand.depth);
-  if (depth >= WSE_MAX_FILTER_DEPTH) {
-    fail(context, WSE_TOO_COMPLEX_DEPTH);
+  if (depth >= context->bounds->depth) {
+    fail(context, WSE_LIMIT_FILTER_DEPTH);
     return 0;
   }
   return depth + 1;
@@ -214,7 +219,10 @@ Expression *parse(const char *text, char **error_message, WseContentParseReport 
   // The message goes to the caller only with a failure.
   char *message = nullptr;
   context.error_message = &message;
-  context.tree_bytes_left = report != nullptr ? report->tree_bytes_left : WSE_MAX_TREE_BYTES;
+  context.bounds =
+      report != nullptr && report->bounds != nullptr ? report->bounds : &kDefaultBounds;
+  context.tree_bytes_left =
+      report != nullptr ? report->tree_bytes_left : context.bounds->tree_bytes;
   context.split_conjuncts = conjuncts != nullptr;
   context.conjuncts = conjuncts;
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
@@ -226,15 +234,15 @@ Expression *parse(const char *text, char **error_message, WseContentParseReport 
   const int stop = wse_content_lexer_token_position(context.lexer);
   wse_content_lexer_free(std::exchange(context.lexer, nullptr));
 
-  const bool too_complex = too_long || context.too_complex != nullptr;
+  const bool too_complex = too_long || context.too_complex != 0;
   if (too_complex)
     g_free(std::exchange(message, nullptr));
   if (too_long)
     message = g_strdup_printf(WSE_TOO_COMPLEX_PREFIX ": more than %" G_GSIZE_FORMAT
                                                      " bytes in one content text",
                               WSE_CONTENT_LEXER_MAX_BYTES);
-  else if (context.too_complex != nullptr)
-    message = g_strdup(context.too_complex);
+  else if (context.too_complex != 0)
+    message = too_complex_message(*context.bounds, static_cast<WseLimit>(context.too_complex - 1));
   else if (!accepted && message == nullptr)
     message = g_strdup("failed to parse message content filter");
   if (!accepted)
@@ -301,7 +309,7 @@ WseContentTree wse_content_parse_and(WseContentParseContext *context, WseContent
   auto make = [&] {
     return and_op_new_take(take_node(context, left.node), take_node(context, right.node), nullptr);
   };
-  if (context->split_conjuncts && right.depth <= WSE_MAX_FILTER_DEPTH) {
+  if (context->split_conjuncts && right.depth <= context->bounds->depth) {
     if (!usable(context, {left, right}))
       return kFailedTree;
     return {register_node(context, make()), 1 + MAX(left.depth, right.depth), left.conjuncts + 1};
@@ -318,8 +326,8 @@ WseContentTree wse_content_parse_group(WseContentParseContext *context, WseConte
 {
   if (!usable(context, {tree}))
     return kFailedTree;
-  if (tree.depth > WSE_MAX_FILTER_DEPTH) {
-    fail(context, WSE_TOO_COMPLEX_DEPTH);
+  if (tree.depth > context->bounds->depth) {
+    fail(context, WSE_LIMIT_FILTER_DEPTH);
     return kFailedTree;
   }
   return {tree.node, tree.depth, 1};
@@ -402,21 +410,21 @@ WseContentTree wse_content_parse_item_test(WseContentParseContext *context,
   const auto n_records = static_cast<guint>(records.size());
   WseItemTestCost cost = {0, 0};
   if (!wse_item_test_merge_cost(records.data(), n_records, predicate.index, &cost)) {
-    fail(context, nullptr);
+    fail(context);
     return kFailedTree;
   }
-  if (cost.tests > WSE_MAX_TESTS - MIN(context->tests, WSE_MAX_TESTS)) {
-    fail(context, WSE_TOO_COMPLEX_TESTS);
+  if (cost.tests > context->bounds->tests - MIN(context->tests, context->bounds->tests)) {
+    fail(context, WSE_LIMIT_TESTS);
     return kFailedTree;
   }
   if (cost.bytes > context->tree_bytes_left) {
-    fail(context, WSE_TOO_COMPLEX_TREE_BYTES);
+    fail(context, WSE_LIMIT_TREE_BYTES);
     return kFailedTree;
   }
   Expression *node = wse_item_test_merge_predicate(records.data(), n_records, predicate.index);
   drop_records(context);
   if (node == nullptr) {
-    fail(context, nullptr);
+    fail(context);
     return kFailedTree;
   }
   context->tests += static_cast<guint>(cost.tests);
@@ -443,8 +451,8 @@ void wse_content_parse_finish(WseContentParseContext *context, WseContentTree tr
   if (!usable(context, {tree}))
     return;
   context->result = take_node(context, tree.node);
-  context->depth = MIN(tree.depth, WSE_MAX_FILTER_DEPTH);
-  if (tree.depth <= WSE_MAX_FILTER_DEPTH || context->conjuncts == nullptr)
+  context->depth = static_cast<guint>(MIN(tree.depth, context->bounds->depth));
+  if (tree.depth <= context->bounds->depth || context->conjuncts == nullptr)
     return;
   Expression *chain = std::exchange(context->result, nullptr);
   const guint first = context->conjuncts->len;

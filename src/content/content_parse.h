@@ -10,6 +10,7 @@
 
 #include "content/content_lexer.h"
 #include "expression/expression.h"
+#include "util/bounds.h"
 #include "wse_config.h"
 
 namespace wse {
@@ -27,7 +28,8 @@ struct _WseContentParseContext {
   /* Set by the first builder that fails, and never cleared: every later builder refuses to
    * build, and every action of the grammar ends the parse on it. */
   gboolean failed;
-  const char *too_complex;  /* the message of the bound that failed the parse, if one did */
+  const Bounds *bounds;     /* the bounds of the parse, never NULL */
+  int too_complex;          /* 1 + the WseLimit that failed the parse, 0 when none did */
   guint tests;              /* tests of the item tests made so far */
   guint64 tree_bytes_left;  /* bytes of strings the trees made from here on may still own */
   guint depth;              /* of the finished tree (of each operand of a split chain) */
@@ -38,6 +40,8 @@ struct _WseContentParseContext {
 /* What one parse may spend, and what it found. A caller that keeps the trees of several texts
  * (the entries of one filter) passes what the earlier ones left of WSE_MAX_TREE_BYTES. */
 struct WseContentParseReport {
+  /* in: the bounds of the parse, NULL for the build's */
+  const Bounds *bounds = nullptr;
   /* in: bytes of strings the trees may own; out: what is left */
   guint64 tree_bytes_left = WSE_MAX_TREE_BYTES;
   gboolean too_complex = FALSE; /* out: a bound refused the text (the message names it) */

@@ -2,15 +2,20 @@
 #include "filter/filter.h"
 
 #include "content/content_filter.h"
+#include "platform_cgi.h"
 #include "expression/expression.h"
 #include "topic/topic_filter.h"
 #include "util/error.h"
+#include "util/gobject_ptr.h"
 #include "wse_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 using wse::wse_content_filter_new;
 using wse::wse_topic_filter_new;
@@ -35,19 +40,17 @@ template <typename Visit> void split(std::string_view text, char separator, Visi
   }
 }
 
-// A prefix is measured once per add, by count_prefix(); an absent one is an empty view, which
-// no level's prefix equals (a prefix before a colon is never empty).
-void normalize_segment(std::string &out, std::string_view segment, bool last,
-                       std::string_view onvif_prefix, std::string_view vimo_prefix)
+// word_of(prefix) is the library's word for a level's prefix, or NULL to keep the prefix.
+template <typename WordOf>
+void normalize_segment(std::string &out, std::string_view segment, bool last, const WordOf &word_of)
 {
   std::size_t colon = segment.find(':');
   std::string_view name = colon == std::string_view::npos ? segment : segment.substr(colon + 1);
   if (colon != std::string_view::npos && colon > 0) {
     std::string_view prefix = segment.substr(0, colon);
-    if (prefix == onvif_prefix)
-      out += WSE_NAME_SPACE_ONVIF;
-    else if (prefix == vimo_prefix)
-      out += WSE_NAME_SPACE_VIMO;
+    const char *word = word_of(prefix);
+    if (word != nullptr)
+      out += word;
     else
       out += prefix;
     out += ':';
@@ -61,8 +64,8 @@ void normalize_segment(std::string &out, std::string_view segment, bool last,
   }
 }
 
-void normalize_prefixes(std::string &out, std::string_view onvif_prefix,
-                        std::string_view vimo_prefix, std::string_view expression)
+template <typename WordOf>
+void normalize_prefixes(std::string &out, const WordOf &word_of, std::string_view expression)
 {
   if (expression == "//.") {
     out = expression;
@@ -76,9 +79,26 @@ void normalize_prefixes(std::string &out, std::string_view onvif_prefix,
       out += '|';
     first_alternative = false;
     split(alternative, '/', [&](std::string_view segment, bool last) {
-      normalize_segment(out, segment, last, onvif_prefix, vimo_prefix);
+      normalize_segment(out, segment, last, word_of);
     });
   });
+}
+
+// A prefix is measured once per add, by count_prefix(); an absent one is an empty view, which
+// no level's prefix equals (a prefix before a colon is never empty).
+void normalize_prefixes(std::string &out, std::string_view onvif_prefix,
+                        std::string_view vimo_prefix, std::string_view expression)
+{
+  normalize_prefixes(
+      out,
+      [onvif_prefix, vimo_prefix](std::string_view prefix) -> const char * {
+        if (prefix == onvif_prefix)
+          return WSE_NAME_SPACE_ONVIF;
+        if (prefix == vimo_prefix)
+          return WSE_NAME_SPACE_VIMO;
+        return nullptr;
+      },
+      expression);
 }
 
 // Appends at the remembered end of a list: a client may send any number of entries.
@@ -108,10 +128,10 @@ bool is_own_dialect(const char *dialect)
 // the bound.
 std::size_t count_bytes(WseFilter *filter, const char *text)
 {
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return 0;
   const std::size_t length =
-      strnlen(text, static_cast<std::size_t>(WSE_MAX_FILTER_BYTES - filter->text_bytes + 1));
+      strnlen(text, static_cast<std::size_t>(filter->bounds.filter_bytes - filter->text_bytes + 1));
   filter->text_bytes += length;
   return length;
 }
@@ -121,15 +141,16 @@ std::size_t count_bytes(WseFilter *filter, const char *text)
 // its length.
 std::optional<std::size_t> count_entry(WseFilter *filter, const char *dialect, const char *text)
 {
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES || filter->entries >= WSE_MAX_ENTRIES) {
-    filter->entries = WSE_MAX_ENTRIES + 1;
+  if (filter->text_bytes > filter->bounds.filter_bytes ||
+      filter->entries >= filter->bounds.entries) {
+    filter->entries = filter->bounds.entries + 1;
     return std::nullopt;
   }
   ++filter->entries;
   const std::size_t length = count_bytes(filter, text);
   if (dialect != nullptr && !is_own_dialect(dialect))
     count_bytes(filter, dialect);
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return std::nullopt;
   return length;
 }
@@ -151,14 +172,24 @@ std::string_view count_prefix(WseFilter *filter, const char *prefix, const char 
 
 namespace wse {
 
+void wse_filter_refuse(WseFilter *filter, const char *refused)
+{
+  if (filter->refused == nullptr)
+    filter->refused = refused;
+}
+
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error)
 {
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_FILTER_BYTES);
+  if (filter->refused != nullptr) {
+    wse_set_error(error, WSE_ERROR_FAILED, "the filter lacks an entry: %s", filter->refused);
     return FALSE;
   }
-  if (filter->entries > WSE_MAX_ENTRIES) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_ENTRIES);
+  if (filter->text_bytes > filter->bounds.filter_bytes) {
+    set_too_complex(error, filter->bounds, WSE_LIMIT_FILTER_BYTES);
+    return FALSE;
+  }
+  if (filter->entries > filter->bounds.entries) {
+    set_too_complex(error, filter->bounds, WSE_LIMIT_ENTRIES);
     return FALSE;
   }
   return TRUE;
@@ -168,17 +199,18 @@ gboolean wse_filter_topic_tests_exceed(const WseFilter *filter)
 {
   // A path's tests take a byte each but its closing one, which the "|" before the next path
   // pays for: an entry holds at most one test more than its text has bytes.
+  const guint64 bound = filter->bounds.tests;
   guint64 most = 0;
-  for (GSList *l = filter->topic_filters; l != nullptr && most <= WSE_MAX_TESTS; l = l->next) {
+  for (GSList *l = filter->topic_filters; l != nullptr && most <= bound; l = l->next) {
     const char *text = static_cast<const WseTopicFilter *>(l->data)->expression;
-    most += (text != nullptr ? strnlen(text, WSE_MAX_TESTS + 1) : 0) + 1;
+    most += (text != nullptr ? strnlen(text, bound + 1) : 0) + 1;
   }
-  if (most <= WSE_MAX_TESTS)
+  if (most <= bound)
     return FALSE;
   guint64 tests = 0;
-  for (GSList *l = filter->topic_filters; l != nullptr && tests <= WSE_MAX_TESTS; l = l->next)
+  for (GSList *l = filter->topic_filters; l != nullptr && tests <= bound; l = l->next)
     tests += wse::wse_topic_filter_tests(static_cast<const WseTopicFilter *>(l->data));
-  return tests > WSE_MAX_TESTS;
+  return tests > bound;
 }
 
 char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
@@ -195,7 +227,14 @@ char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_p
 
 WseFilter *wse_filter_new(void) noexcept
 {
-  return g_new0(WseFilter, 1);
+  return wse_filter_new_with_limits(nullptr);
+}
+
+WseFilter *wse_filter_new_with_limits(const WseLimits *limits) noexcept
+{
+  WseFilter *filter = g_new0(WseFilter, 1);
+  filter->bounds = limits != nullptr ? limits->bounds : wse::kDefaultBounds;
+  return filter;
 }
 
 void wse_filter_free(WseFilter *filter) noexcept
@@ -215,6 +254,10 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
                                      const char *expression) noexcept
 {
   g_return_if_fail(filter != nullptr);
+  // Marked before the check, which a build may leave out.
+  if (expression == nullptr)
+    wse::wse_filter_refuse(filter,
+                           "wse_filter_add_topic_expression() was refused a NULL expression");
   g_return_if_fail(expression != nullptr);
   const std::optional<std::size_t> length = count_entry(filter, dialect, expression);
   if (!length)
@@ -224,7 +267,7 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   // is linear in the text.
   const std::string_view onvif = count_prefix(filter, onvif_prefix, WSE_NAME_SPACE_ONVIF);
   const std::string_view vimo = count_prefix(filter, vimo_prefix, WSE_NAME_SPACE_VIMO);
-  if (filter->text_bytes > WSE_MAX_FILTER_BYTES)
+  if (filter->text_bytes > filter->bounds.filter_bytes)
     return;
   std::string normalized;
   normalize_prefixes(normalized, onvif, vimo, std::string_view(expression, *length));
@@ -247,6 +290,8 @@ void wse_filter_add_message_content(WseFilter *filter, const char *dialect,
                                     const char *text) noexcept
 {
   g_return_if_fail(filter != nullptr);
+  if (text == nullptr)
+    wse::wse_filter_refuse(filter, "wse_filter_add_message_content() was refused a NULL text");
   g_return_if_fail(text != nullptr);
   if (!count_entry(filter, dialect, text))
     return;
@@ -265,3 +310,258 @@ gboolean wse_filter_check_node_types(GError **error)
 }
 
 } // namespace wse
+
+namespace {
+
+bool is_blank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool is_empty_text(std::string_view text)
+{
+  for (char c : text)
+    if (!is_blank(c))
+      return false;
+  return true;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+  while (!text.empty() && is_blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+// The text without white space at its ends and around each "|".
+std::string without_blanks(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  split(text, '|', [&](std::string_view alternative, bool) {
+    if (!first)
+      out += '|';
+    first = false;
+    out += trimmed(alternative);
+  });
+  return out;
+}
+
+bool uses_prefix(std::string_view text, std::string_view prefix)
+{
+  bool used = false;
+  split(text, '|', [&](std::string_view alternative, bool) {
+    split(alternative, '/', [&](std::string_view segment, bool) {
+      const std::size_t colon = segment.find(':');
+      used = used || (colon != std::string_view::npos && segment.substr(0, colon) == prefix);
+    });
+  });
+  return used;
+}
+
+bool is_name_space(const char *uri, const char *own)
+{
+  return uri != nullptr && std::strncmp(uri, own, std::strlen(own) + 1) == 0;
+}
+
+// The prefixes that the bindings in scope bind to the two name spaces, each mapped to its word.
+// Only those prefixes are measured and counted; any other binding is read no further than the
+// longest of them, to tell whether it shadows one. Linear in what is read: one hash look-up per
+// binding and per level.
+class ScopePrefixes {
+public:
+  // FALSE when the prefixes took the filter past its bound on bytes.
+  bool collect(WseFilter *filter, const WseNameSpaceBinding *bindings, gsize n_bindings)
+  {
+    std::size_t longest = 0;
+    for (gsize i = 0; i < n_bindings; ++i) {
+      const char *word = word_of_binding(bindings[i]);
+      if (word == nullptr)
+        continue;
+      const std::string_view counted(bindings[i].prefix, count_bytes(filter, bindings[i].prefix));
+      if (filter->text_bytes > filter->bounds.filter_bytes)
+        return false;
+      candidates_.insert(counted);
+      longest = std::max(longest, counted.size());
+    }
+    if (candidates_.empty())
+      return true;
+    // The first binding of a candidate prefix decides it, whatever it binds the prefix to.
+    for (gsize i = 0; i < n_bindings; ++i) {
+      const char *prefix = bindings[i].prefix;
+      if (prefix == nullptr)
+        continue;
+      auto found = candidates_.find(std::string_view(prefix, strnlen(prefix, longest + 1)));
+      if (found == candidates_.end() || decided_.count(*found) != 0)
+        continue;
+      decided_.insert(*found);
+      if (const char *word = word_of_binding(bindings[i]))
+        add(*found, word);
+    }
+    return true;
+  }
+  void add(std::string_view prefix, const char *word)
+  {
+    words_.emplace(prefix, word);
+    onvif_ = onvif_ || word == std::string_view(WSE_NAME_SPACE_ONVIF);
+    vimo_ = vimo_ || word == std::string_view(WSE_NAME_SPACE_VIMO);
+  }
+  const char *word_of(std::string_view prefix) const
+  {
+    if (words_.empty())
+      return nullptr;
+    auto found = words_.find(prefix);
+    return found != words_.end() ? found->second : nullptr;
+  }
+  bool onvif() const { return onvif_; }
+  bool vimo() const { return vimo_; }
+
+private:
+  static const char *word_of_binding(const WseNameSpaceBinding &binding)
+  {
+    if (binding.prefix == nullptr || *binding.prefix == '\0')
+      return nullptr;
+    if (is_name_space(binding.uri, WSE_TOPIC_NAME_SPACE_ONVIF))
+      return WSE_NAME_SPACE_ONVIF;
+    if (is_name_space(binding.uri, WSE_TOPIC_NAME_SPACE_VENDOR))
+      return WSE_NAME_SPACE_VIMO;
+    return nullptr;
+  }
+
+  std::unordered_set<std::string_view> candidates_;
+  std::unordered_set<std::string_view> decided_;
+  std::unordered_map<std::string_view, const char *> words_;
+  bool onvif_ = false;
+  bool vimo_ = false;
+};
+
+// The dialect an entry gets: the client's, or the usual one for a client that gives none.
+const char *mended_dialect(const char *dialect, const char *usual, WseHabits habits, guint &mended)
+{
+  if ((habits & WSE_HABIT_NO_DIALECT) == 0 || (dialect != nullptr && *dialect != '\0'))
+    return dialect;
+  mended |= WSE_HABIT_NO_DIALECT;
+  return usual;
+}
+
+// An empty entry left out: counted as given, kept as nothing.
+bool leave_out(WseFilter *filter, std::string_view text, WseHabits habits, guint &mended)
+{
+  if ((habits & WSE_HABIT_EMPTY) == 0 || !is_empty_text(text))
+    return false;
+  --filter->entries;
+  // Nothing else of an entry left out matters.
+  mended = WSE_HABIT_EMPTY;
+  return true;
+}
+
+} // namespace
+
+void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dialect,
+                                              const char *expression,
+                                              const WseNameSpaceBinding *bindings, gsize n_bindings,
+                                              WseHabits habits, WseHabits *mended) noexcept
+{
+  if (mended != nullptr)
+    *mended = WSE_HABIT_NONE;
+  g_return_if_fail(filter != nullptr);
+  if (expression == nullptr)
+    wse::wse_filter_refuse(filter, "wse_filter_add_topic_expression_in_scope() was refused a "
+                                   "NULL expression");
+  else if (bindings == nullptr && n_bindings > 0)
+    wse::wse_filter_refuse(filter, "wse_filter_add_topic_expression_in_scope() was refused NULL "
+                                   "bindings");
+  g_return_if_fail(expression != nullptr);
+  g_return_if_fail(bindings != nullptr || n_bindings == 0);
+
+  guint done = WSE_HABIT_NONE;
+  const char *own_dialect = mended_dialect(dialect, WSE_DIALECT_CONCRETE_SET, habits, done);
+  const std::optional<std::size_t> length =
+      count_entry(filter, own_dialect == dialect ? dialect : nullptr, expression);
+  if (!length)
+    return;
+  std::string_view text(expression, *length);
+  if (leave_out(filter, text, habits, done)) {
+    if (mended != nullptr)
+      *mended = static_cast<WseHabits>(done);
+    return;
+  }
+  std::string without;
+  if ((habits & WSE_HABIT_BLANKS) != 0) {
+    without = without_blanks(text);
+    if (without.size() != text.size())
+      done |= WSE_HABIT_BLANKS;
+    text = without;
+  }
+  ScopePrefixes scope;
+  if (!scope.collect(filter, bindings, n_bindings))
+    return;
+  if ((habits & WSE_HABIT_UNBOUND_TNS1) != 0 && uses_prefix(text, "tns1")) {
+    bool bound = false;
+    for (gsize i = 0; i < n_bindings && !bound; ++i)
+      bound = bindings[i].prefix != nullptr && std::strncmp(bindings[i].prefix, "tns1", 5) == 0;
+    if (!bound) {
+      scope.add("tns1", WSE_NAME_SPACE_ONVIF);
+      done |= WSE_HABIT_UNBOUND_TNS1;
+    }
+  }
+  std::string normalized;
+  normalize_prefixes(
+      normalized, [&scope](std::string_view prefix) { return scope.word_of(prefix); }, text);
+  WseTopicFilter *entry = wse_topic_filter_new(scope.onvif() ? WSE_NAME_SPACE_ONVIF : nullptr,
+                                               scope.vimo() ? WSE_NAME_SPACE_VIMO : nullptr,
+                                               own_dialect, normalized.c_str());
+  append(&filter->topic_filters, &filter->topic_last, entry);
+  if (mended != nullptr)
+    *mended = static_cast<WseHabits>(done);
+}
+
+void wse_filter_add_message_content_full(WseFilter *filter, const char *dialect, const char *text,
+                                         WseHabits habits, WseHabits *mended) noexcept
+{
+  if (mended != nullptr)
+    *mended = WSE_HABIT_NONE;
+  g_return_if_fail(filter != nullptr);
+  if (text == nullptr)
+    wse::wse_filter_refuse(filter, "wse_filter_add_message_content_full() was refused a NULL "
+                                   "text");
+  g_return_if_fail(text != nullptr);
+
+  guint done = WSE_HABIT_NONE;
+  const char *own_dialect = mended_dialect(dialect, WSE_DIALECT_ITEM_FILTER, habits, done);
+  const std::optional<std::size_t> length =
+      count_entry(filter, own_dialect == dialect ? dialect : nullptr, text);
+  if (!length)
+    return;
+  const std::string_view given(text, *length);
+  WseContentFilter *entry = nullptr;
+  if (leave_out(filter, given, habits, done)) {
+  } else if ((habits & WSE_HABIT_SINGLE_QUOTES) == 0) {
+    entry = wse_content_filter_new(own_dialect, text);
+  } else {
+    // Strings are looked for in the text that the parser reads, decoded once for the
+    // URL-encoded dialect, and an entry so mended keeps that text.
+    const bool encoded = g_strcmp0(own_dialect, WSE_DIALECT_ITEM_FILTER_URLENCODED) == 0;
+    wse::GCharPtr read(g_strndup(given.data(), given.size()));
+    if (encoded)
+      CGI_decode(read.get());
+    const bool single = std::strchr(read.get(), '\'') != nullptr;
+    if (single && std::strchr(read.get(), '"') == nullptr) {
+      for (char *c = read.get(); *c != '\0'; ++c)
+        if (*c == '\'')
+          *c = '"';
+      done |= WSE_HABIT_SINGLE_QUOTES;
+      entry = wse_content_filter_new(own_dialect, read.get());
+      entry->decoded = encoded;
+    } else {
+      entry = wse_content_filter_new(own_dialect, text);
+    }
+  }
+  if (entry != nullptr)
+    append(&filter->content_filters, &filter->content_last, entry);
+  if (mended != nullptr)
+    *mended = static_cast<WseHabits>(done);
+}

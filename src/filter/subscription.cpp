@@ -126,35 +126,49 @@ using Trees = std::pmr::vector<Expression *>;
 // A topic entry too large for any subscription is not built; it is refused with the rest, by
 // the bound it exceeds. When the topic entries together hold too many tests, none that would
 // build a tree is built: only those that fail to compile are, for their errors.
-bool skip(WseTopicFilter *entry, bool too_many_tests, const char **too_complex)
+bool skip(const wse::Bounds &bounds, bool too_many_tests, WseTopicFilter *entry, int *too_complex)
 {
   if (too_many_tests && wse_topic_filter_tests(entry) > 0) {
-    *too_complex = WSE_TOO_COMPLEX_TESTS;
+    *too_complex = WSE_LIMIT_TESTS;
     return true;
   }
-  if (!wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, WSE_MAX_TESTS))
+  if (!wse_topic_filter_exceeds(entry, bounds.disjuncts, bounds.tests))
     return false;
-  *too_complex = wse_topic_filter_exceeds(entry, WSE_MAX_DISJUNCTS, G_MAXUINT64)
-                     ? WSE_TOO_COMPLEX_DISJUNCTS
-                     : WSE_TOO_COMPLEX_TESTS;
+  *too_complex = wse_topic_filter_exceeds(entry, bounds.disjuncts, G_MAXUINT64)
+                     ? WSE_LIMIT_DISJUNCTS
+                     : WSE_LIMIT_TESTS;
   return true;
 }
 
-bool skip(WseContentFilter *, bool, const char **)
+bool skip(const wse::Bounds &, bool, WseContentFilter *, int *)
 {
   return false;
 }
 
+// Notes the entry at fault in the filter, for the fault's reason: the first one skipped, or the
+// one that failed.
 template <typename Entry, typename Compile>
-bool add_entries(GSList *entries, Compile compile, Expression *Entry::*compiled, Trees &trees,
-                 bool too_many_tests, const char **too_complex, GError **error)
+bool add_entries(WseFilter *filter, guint8 kind, GSList *entries, Compile compile,
+                 Expression *Entry::*compiled, Trees &trees, bool too_many_tests,
+                 int *too_complex, GError **error)
 {
+  guint index = 0;
   for (GSList *l = entries; l != nullptr; l = l->next) {
     auto *entry = static_cast<Entry *>(l->data);
-    if (skip(entry, too_many_tests, too_complex))
+    ++index;
+    const bool noted = *too_complex >= 0;
+    if (skip(filter->bounds, too_many_tests, entry, too_complex)) {
+      if (!noted) {
+        filter->fault_kind = kind;
+        filter->fault_index = index;
+      }
       continue;
-    if (!compile(entry, error))
+    }
+    if (!compile(entry, error)) {
+      filter->fault_kind = kind;
+      filter->fault_index = index;
       return false;
+    }
     trees.push_back(entry->*compiled);
   }
   return true;
@@ -165,10 +179,11 @@ bool add_entries(GSList *entries, Compile compile, Expression *Entry::*compiled,
 // more than the bound however often a string repeats.
 class ByteCounter final : public wse::NormalFormVisitor {
 public:
+  explicit ByteCounter(guint64 bound) : bound_(bound) {}
   void begin_alternative() override {}
   void test(const wse::NormalLiteral &literal) override
   {
-    if (bytes_ > WSE_MAX_SUBSCRIPTION_BYTES)
+    if (bytes_ > bound_)
       return;
     const auto *fields = reinterpret_cast<const EqualOp *>(literal.node);
     if (fields->key != nullptr)
@@ -180,9 +195,10 @@ public:
     if (fields->key != nullptr && fields->value != nullptr && prefix != nullptr)
       bytes_ += std::strlen(fields->key) + std::strlen(prefix);
   }
-  bool exceeded() const { return bytes_ > WSE_MAX_SUBSCRIPTION_BYTES; }
+  bool exceeded() const { return bytes_ > bound_; }
 
 private:
+  guint64 bound_;
   guint64 bytes_ = 0;
 };
 
@@ -192,17 +208,18 @@ private:
 // unless tests of the longest strings the filter can hold stay within the bound: a test hands
 // over its key twice at most, its value and a prefix; keys ("topic" and a number) and prefixes
 // are short, and any other string is no longer than the filter's texts.
-bool exceeds_subscription_bytes(const Trees &trees, guint64 tests, guint64 text_bytes,
+bool exceeds_subscription_bytes(const Trees &trees, guint64 tests, const WseFilter *filter,
                                 GError **error)
 {
-  const guint64 per_test = 3 * MAX(text_bytes, 16) + 8;
-  if (tests <= WSE_MAX_SUBSCRIPTION_BYTES / per_test)
+  const guint64 bound = filter->bounds.subscription_bytes;
+  const guint64 per_test = 3 * MAX(filter->text_bytes, 16) + 8;
+  if (tests <= bound / per_test)
     return false;
-  ByteCounter counter;
+  ByteCounter counter(bound);
   wse::normal_form_normalize_conjunction(trees.data(), trees.size(), &counter);
   if (!counter.exceeded())
     return false;
-  wse_set_error(error, WSE_ERROR_TOO_COMPLEX, WSE_TOO_COMPLEX_SUBSCRIPTION_BYTES);
+  wse::set_too_complex(error, filter->bounds, WSE_LIMIT_SUBSCRIPTION_BYTES);
   return true;
 }
 
@@ -213,6 +230,8 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
 {
   g_return_val_if_fail(filter != nullptr, FALSE);
   g_return_val_if_fail(error == nullptr || *error == nullptr, FALSE);
+  filter->fault_kind = WSE_FAULT_FILTER;
+  filter->fault_index = 0;
   // The size of what was given is known before anything is parsed.
   if (!wse_filter_check_size(filter, error))
     return FALSE;
@@ -227,15 +246,16 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   trees.reserve(g_slist_length(filter->topic_filters) + g_slist_length(filter->content_filters));
   // A topic entry too large to build is only noted, so that the other entries' errors come
   // before it.
-  const char *too_complex = nullptr;
+  int too_complex = -1;
   const bool too_many_tests = wse_filter_topic_tests_exceed(filter);
-  if (!add_entries<WseTopicFilter>(filter->topic_filters, wse_topic_filter_compile,
-                                   &WseTopicFilter::compiled, trees, too_many_tests, &too_complex,
-                                   error) ||
+  if (!add_entries<WseTopicFilter>(filter, WSE_FAULT_TOPIC, filter->topic_filters,
+                                   wse_topic_filter_compile, &WseTopicFilter::compiled, trees,
+                                   too_many_tests, &too_complex, error) ||
       !add_entries<WseContentFilter>(
-          filter->content_filters,
+          filter, WSE_FAULT_CONTENT, filter->content_filters,
           [filter](WseContentFilter *entry, GError **entry_error) {
-            return wse_content_filter_compile(entry, &filter->tree_bytes, entry_error);
+            return wse_content_filter_compile(entry, filter->bounds, &filter->tree_bytes,
+                                              entry_error);
           },
           &WseContentFilter::compiled, trees, false, &too_complex, error))
     return FALSE;
@@ -244,18 +264,19 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // disjuncts, so measure the normal form before building it. An entry's normal form is never
   // larger than the conjunction's: the others have an alternative at least.
   ExpressionDnfSize size = {0, 0};
-  if (too_complex == nullptr)
-    size = wse::normal_form_conjunction_size(trees.data(), trees.size(), WSE_MAX_DISJUNCTS,
-                                             WSE_MAX_TESTS);
-  if (too_complex == nullptr && size.disjuncts > WSE_MAX_DISJUNCTS)
-    too_complex = WSE_TOO_COMPLEX_DISJUNCTS;
-  else if (too_complex == nullptr && size.tests > WSE_MAX_TESTS)
-    too_complex = WSE_TOO_COMPLEX_TESTS;
-  if (too_complex != nullptr) {
-    wse_set_error(error, WSE_ERROR_TOO_COMPLEX, "%s", too_complex);
+  const wse::Bounds &bounds = filter->bounds;
+  if (too_complex < 0)
+    size = wse::normal_form_conjunction_size(trees.data(), trees.size(), bounds.disjuncts,
+                                             bounds.tests);
+  if (too_complex < 0 && size.disjuncts > bounds.disjuncts)
+    too_complex = WSE_LIMIT_DISJUNCTS;
+  else if (too_complex < 0 && size.tests > bounds.tests)
+    too_complex = WSE_LIMIT_TESTS;
+  if (too_complex >= 0) {
+    wse::set_too_complex(error, bounds, static_cast<WseLimit>(too_complex));
     return FALSE;
   }
-  if (exceeds_subscription_bytes(trees, size.tests, filter->text_bytes, error))
+  if (exceeds_subscription_bytes(trees, size.tests, filter, error))
     return FALSE;
 
   Emitter emitter;

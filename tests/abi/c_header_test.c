@@ -87,6 +87,11 @@ static void test_version(void)
   snprintf(version, sizeof version, "%d.%d.%d", WSE_MAJOR_VERSION, WSE_MINOR_VERSION,
            WSE_MICRO_VERSION);
   CHECK_STREQ(WSE_TEST_PROJECT_VERSION, version);
+  /* The library a C program runs with is the one its headers describe. */
+  CHECK(wse_get_major_version() == WSE_MAJOR_VERSION);
+  CHECK(wse_get_minor_version() == WSE_MINOR_VERSION);
+  CHECK(wse_get_micro_version() == WSE_MICRO_VERSION);
+  CHECK(wse_check_version(WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION) == NULL);
   CHECK(WSE_CHECK_VERSION(WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION));
   CHECK(WSE_CHECK_VERSION(0, 0, 0));
   CHECK(!WSE_CHECK_VERSION(WSE_MAJOR_VERSION, WSE_MINOR_VERSION, WSE_MICRO_VERSION + 1));

@@ -1,12 +1,31 @@
 # SPDX-License-Identifier: MIT
-# Fails unless the library exports exactly the functions that wse.h declares WSE_API, and the
-# version script lists exactly those names.
-# Usage: cmake -DLIBRARY=<path> -DNM=<nm> -DHEADER=<wse.h> -DMAP=<wse.map> -P check_exports.cmake
+# Fails unless the library exports exactly the functions that the public headers declare
+# WSE_API, and the version script lists exactly those names.
+# Usage: cmake -DLIBRARY=<path> -DNM=<nm> "-DHEADERS=<wse.h>;<wse-enum-types.h>" -DMAP=<wse.map>
+#        -P check_exports.cmake
+# or -DHEADER=<wse.h> of an installed tree, with the headers beside it that it includes.
 cmake_minimum_required(VERSION 3.18...3.25)
+
+if(NOT HEADERS)
+  file(READ ${HEADER} text)
+  get_filename_component(dir ${HEADER} DIRECTORY)
+  set(HEADERS ${HEADER})
+  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" name "${include}")
+    if(EXISTS ${dir}/${name})
+      list(APPEND HEADERS ${dir}/${name})
+    endif()
+  endforeach()
+endif()
 
 # The declared names: comments and preprocessor lines dropped, then the name before the "(" of
 # every declaration that starts with WSE_API.
-file(READ ${HEADER} header)
+set(header "")
+foreach(file IN LISTS HEADERS)
+  file(READ ${file} text)
+  string(APPEND header "${text}\n")
+endforeach()
 string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" header "${header}")
 string(REGEX REPLACE "\n[ \t]*#[^\n]*" "\n" header "${header}")
 string(REGEX MATCHALL "WSE_API[^;(]+\\(" declarations "${header}")
@@ -18,7 +37,7 @@ endforeach()
 list(SORT declared)
 list(LENGTH declared declared_count)
 if(declared_count EQUAL 0)
-  message(FATAL_ERROR "no WSE_API declaration found in ${HEADER}")
+  message(FATAL_ERROR "no WSE_API declaration found in ${HEADERS}")
 endif()
 
 # The names the version script makes global.
@@ -68,6 +87,6 @@ compare("listed in ${MAP}" "${declared}" "${listed}")
 
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "exports differ from wse.h:\n  ${text}")
+  message(FATAL_ERROR "exports differ from the headers:\n  ${text}")
 endif()
 message(STATUS "${declared_count} functions declared WSE_API, listed and exported, nothing else")

@@ -183,3 +183,82 @@ TEST_F(UrlParamErrors, JoinedContentsKeepTheirMeaning)
 }
 
 } // namespace
+
+namespace {
+
+// A whole query makes the subscription of its two values, as the values themselves do.
+struct QueryCase {
+  const char *name;
+  std::string query;
+  const char *topic_value;   // what the query's topic value reads, decoded; nullptr: absent
+  const char *content_value; // as the query holds it; nullptr: absent
+  const char *error;         // nullptr: it converts like the values
+};
+
+std::string converted(gboolean ok, SubscribeExpression *made, GError *error)
+{
+  if (!ok) {
+    std::string out = "error " + std::to_string(error->code) + ": " + error->message;
+    g_error_free(error);
+    return out;
+  }
+  Subscription owned(made);
+  return calls(made);
+}
+
+const char content_a[] = "boolean(//SimpleItem[@Name=%22A%22])";
+
+const QueryCase query_cases[] = {
+    {"BareQuery", std::string("eventtopic=onvif:Device//.&eventcontent=") + content_a,
+     "onvif:Device//.", content_a, nullptr},
+    {"AnyOrderAmongOthers",
+     std::string("a=1&eventcontent=") + content_a + "&eventtopic&b=&eventtopic=onvif:A", "onvif:A",
+     content_a, nullptr},
+    {"LeadingMark", "?eventtopic=onvif:A", "onvif:A", nullptr, nullptr},
+    {"WholeUrl", "http://192.0.2.17/onvif/events?x=y&eventtopic=onvif%3ADevice%2FTrigger//.#top",
+     "onvif:Device/Trigger//.", nullptr, nullptr},
+    {"PathFromSlash", "/onvif/events?eventtopic=onvif:A&", "onvif:A", nullptr, nullptr},
+    {"UrlWithoutQuery", "http://192.0.2.17/onvif/events", nullptr, nullptr, nullptr},
+    {"NeitherParameter", "eventtopics=onvif:A&content=x", nullptr, nullptr, nullptr},
+    {"EmptyQuery", "", nullptr, nullptr, nullptr},
+    {"ContentStaysEncoded", "eventcontent=boolean(//SimpleItem[@Name=%22A%2525%22])", nullptr,
+     "boolean(//SimpleItem[@Name=%22A%2525%22])", nullptr},
+    {"TopicEscapeThatDoesNotDecode", "eventtopic=onvif:A%zz", nullptr, nullptr,
+     "error 2: failed to parse topic expression 'onvif:A%zz'"},
+    {"TwoTopicValues", "eventtopic=onvif:A&eventtopic=onvif:A", nullptr, nullptr,
+     "error 2: the query has more than one eventtopic= parameter"},
+    {"TwoContentValues", "eventcontent=x&eventtopic=onvif:A&eventcontent=", nullptr, nullptr,
+     "error 3: the query has more than one eventcontent= parameter"},
+    {"TooLargeBeforeDecoding",
+     "eventtopic=" + std::string(WSE_MAX_FILTER_BYTES / 3, '%') +
+         "&eventcontent=" + std::string(WSE_MAX_FILTER_BYTES - WSE_MAX_FILTER_BYTES / 3 + 1, 'x'),
+     nullptr, nullptr, "error 5: " WSE_TOO_COMPLEX_FILTER_BYTES},
+};
+
+class UrlQuery : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(UrlQuery, ConvertsLikeItsValues)
+{
+  const QueryCase &c = GetParam();
+  SubscribeExpression *made = nullptr;
+  GError *error = nullptr;
+  const gboolean ok = wse_url_query_to_subscription(c.query.c_str(), nullptr, &made, &error);
+  const std::string result = converted(ok, made, error);
+  if (c.error != nullptr) {
+    EXPECT_EQ(result, c.error);
+    return;
+  }
+  EXPECT_TRUE(ok) << result;
+  made = nullptr;
+  error = nullptr;
+  const gboolean expected_ok =
+      wse_url_params_to_subscription(c.topic_value, c.content_value, &made, &error);
+  EXPECT_EQ(result, converted(expected_ok, made, error));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UrlQuery, testing::ValuesIn(query_cases),
+                         [](const testing::TestParamInfo<QueryCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+} // namespace

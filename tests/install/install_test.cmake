@@ -16,6 +16,7 @@ run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
 
 set(installed
     include/wse/wse.h include/wse/wse-dialects.h include/wse/wse-version.h
+    include/wse/wse-enum-types.h
     ${LIBDIR}/libwse.so ${LIBDIR}/libwse.so.0 ${LIBDIR}/pkgconfig/wse.pc
     ${LIBDIR}/cmake/wse/wseConfig.cmake ${LIBDIR}/cmake/wse/wseConfigVersion.cmake
     ${LIBDIR}/cmake/wse/wseTargets.cmake)
@@ -150,11 +151,11 @@ separate_arguments(pc_flags UNIX_COMMAND "${out}")
 if(NOT "-I${prefix}/include/wse" IN_LIST pc_flags)
   message(FATAL_ERROR "wse.pc does not point into the prefix: ${out}")
 endif()
-# wse.h needs GLib and the platform, whose subscriptions a daemon frees itself: both are public,
-# in both modes alike; GObject is wse's own dependency.
+# wse.h needs GLib, GObject (the types of its enumerations) and the platform, whose
+# subscriptions a daemon frees itself: all are public, in both modes alike.
 run("pkg-config" ${PKG_CONFIG} --print-requires wse)
 string(REGEX MATCHALL "[^\n]+" requires "${out}")
-set(expected_requires glib-2.0 ${PLATFORM_MODULES})
+set(expected_requires glib-2.0 gobject-2.0 ${PLATFORM_MODULES})
 list(SORT requires)
 list(SORT expected_requires)
 if(NOT requires STREQUAL expected_requires)

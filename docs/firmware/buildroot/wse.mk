@@ -4,7 +4,7 @@
 #
 ################################################################################
 
-WSE_VERSION = 0.2.0
+WSE_VERSION = 0.3.0
 WSE_SITE = https://example.com/wse/releases
 WSE_LICENSE = MIT
 WSE_LICENSE_FILES = LICENSE
