@@ -59,11 +59,12 @@ struct FilterLines : FilterInput {
   std::vector<EntryLine> entries;
 };
 
-// Reads the lines of the input without making anything of them yet.
-inline FilterLines read_filter_lines(std::string_view input)
+// Reads the lines of the input without making anything of them yet, at most max_entries of
+// those that make entries.
+inline FilterLines read_filter_lines(std::string_view input, std::size_t max_entries = SIZE_MAX)
 {
   FilterLines lines;
-  for (std::size_t start = 0; start < input.size();) {
+  for (std::size_t start = 0; start < input.size() && lines.entries.size() < max_entries;) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
     start = end + 1;

@@ -13,7 +13,7 @@
 //
 // Any other brace is itself. "Iboolean(//SimpleItem[@Name=\"{65536*K}\"])" is a name of 64 KiB;
 // "{999*Iboolean(//SimpleItem[@Value=\"{#}\"])\n}" 999 content entries. The expansion stops at
-// kMaxExpanded bytes.
+// kMaxExpanded bytes, and the entries at kMaxEntries.
 //
 // Heap is counted through the sanitizer's malloc hooks, each block as the chunk the C
 // library's malloc would give it, with GLib's slices as plain blocks (the target starts itself
@@ -75,6 +75,9 @@ constexpr bool kDefaultBounds =
 // the text beside it.
 constexpr std::size_t kMaxExpanded = 16 * kMiB + 256 * 1024;
 constexpr int kMaxRepeatNesting = 16;
+// Past WSE_MAX_ENTRIES an add costs the library a comparison: millions of them would measure
+// the caller's loop, which is linear in its request.
+constexpr std::size_t kMaxEntries = 2 * WSE_MAX_ENTRIES;
 
 // ---- The program --------------------------------------------------------------------------
 
@@ -397,6 +400,14 @@ void free_subscription(SubscribeExpression *subscription)
 
 } // namespace
 
+// AddressSanitizer holds 256 MiB of freed blocks by default before it reuses them; with the
+// megabytes of text of each request that brings the process near the fuzz runs' bound on
+// resident memory. ASAN_OPTIONS still overrides it.
+extern "C" __attribute__((used)) const char *__asan_default_options()
+{
+  return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
   // GLib reads G_SLICE when it starts, before any code of the target runs.
@@ -420,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   wse_fuzz::LeakCheck leaks;
   const std::string_view input = wse_fuzz::bytes(data, size);
   const std::string expanded = Expansion().run(parse_program(input));
-  const wse_fuzz::FilterLines lines = wse_fuzz::read_filter_lines(expanded);
+  const wse_fuzz::FilterLines lines = wse_fuzz::read_filter_lines(expanded, kMaxEntries);
   const std::size_t n = expanded.size();
 
   auto with_filter = [&lines](auto use) {
