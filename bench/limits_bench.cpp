@@ -423,6 +423,18 @@ const std::vector<Class> &classes()
                         " and boolean(//ElementItem[@Name=\"\"])) or " +
                         "boolean(//SimpleItem[@Name=\"a\"])");
        }},
+      // Topic entries of 61 levels each, written as URL parameters: the writing counts no
+      // tests, so it accepts what the conversion refuses.
+      {"topic_levels_url_written", kEntries,
+       [](long n) {
+         Request r;
+         r.kind = Request::WriteUrl;
+         std::string path = "tns1:a";
+         for (int level = 1; level < 61; ++level)
+           path += "/a";
+         r.topics.assign(static_cast<std::size_t>(n), path);
+         return r;
+       }},
       // A 16 MiB ONVIF prefix and a path of n levels in the other name space, and both prefixes
       // of 16 MiB beside levels of an undeclared prefix, refused.
       {"prefix_16mib_levels", WSE_MAX_TESTS + 1, [](long n) { return prefixed_levels(n, true); }, 0,

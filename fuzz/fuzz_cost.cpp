@@ -15,7 +15,7 @@
 // "{999*Iboolean(//SimpleItem[@Value=\"{#}\"])\n}" 999 content entries. The expansion stops at
 // kMaxExpanded bytes, and the entries at kMaxEntries.
 //
-// Heap is counted through the sanitizer's malloc hooks, each block as the chunk the C
+// Heap is counted through the sanitizer's malloc hooks, each block as the usable size the C
 // library's malloc would give it, with GLib's slices as plain blocks (the target starts itself
 // again with G_SLICE=always-malloc). Without a sanitizer there are no hooks and the heap is not
 // checked. The texts are made before the count starts: the request is in the daemon's memory
@@ -196,13 +196,14 @@ private:
 std::atomic<std::int64_t> live{0};
 std::atomic<std::int64_t> peak{0};
 
-// The chunk glibc's malloc takes for a block: the size word, rounded up to two words, at least
-// four words. The sanitizer reports the size asked for, which for small blocks is well below.
+// What glibc's malloc_usable_size() says of the block, as the benchmarks count: the block's
+// chunk is the size and its size word, rounded up to two words, at least four words. The
+// sanitizer reports the size asked for, which for small blocks is well below.
 std::int64_t chunk(std::size_t size)
 {
   constexpr std::size_t word = sizeof(std::size_t);
   const std::size_t rounded = (size + word + 2 * word - 1) / (2 * word) * (2 * word);
-  return static_cast<std::int64_t>(std::max(rounded, 4 * word));
+  return static_cast<std::int64_t>(std::max(rounded, 4 * word) - word);
 }
 
 void on_malloc(const volatile void *, size_t size)
