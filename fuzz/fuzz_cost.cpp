@@ -506,13 +506,15 @@ std::string mutate(std::string text, std::minstd_rand &random)
 {
   const std::size_t a = text.empty() ? 0 : random() % (text.size() + 1);
   const std::size_t b = a + (text.size() > a ? random() % (text.size() - a + 1) : 0);
-  switch (random() % 6) {
+  // Half of the changes scale a count, mostly up: the costly requests are products of counts
+  // (a name's length times its copies), and each step up that costs more is kept.
+  switch (random() % 2 ? 0 : random() % 6) {
   case 0: {
     const auto found = counts(text);
     if (!found.empty()) {
       const auto [at, length] = found[random() % found.size()];
       const std::uint64_t old = std::stoull(text.substr(at, length));
-      const std::uint64_t scaled = random() % 2 ? old * (2u << (random() % 4)) : old / 2 + 1;
+      const std::uint64_t scaled = random() % 4 ? old * (2u << (random() % 4)) : old / 2 + 1;
       text.replace(at, length,
                    random() % 4 ? std::to_string(std::min<std::uint64_t>(scaled, 999999999))
                                 : some_count(random));
