@@ -415,6 +415,10 @@ const std::vector<Class> &classes()
       // alternative that an ElementItem test makes false.
       {"negated_values_of_a_name", kBytes,
        [](long n) { return content("not(" + values_of_a_name(kName64KiB, n) + ")"); }, 5000},
+      // The fuzzer's worst: a shorter name, more values (huge: 872 of a 12,800-byte name).
+      {"negated_values_of_a_12800_byte_name", kBytes,
+       [](long n) { return content("not(" + values_of_a_name(std::string(12800, 'K'), n) + ")"); },
+       872},
       {"values_of_a_name", kBytes, [](long n) { return content(values_of_a_name(kName64KiB, n)); },
        5000},
       {"long_name_values_killed", kBytes,
