@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The worst requests the bounds accept, class by class, each at the largest size the build's
 // bounds let through (found by validating ever larger requests), and the same request one unit
-// larger, which they refuse. Each reports, besides its time, the counters
+// larger, which they refuse. Besides the classes of growing counts, the shapes that multiply
+// copies: long names copied into many tests, long prefixes measured at every level. Each
+// reports, besides its time, the counters
 //   n               the size in the class's unit
 //   peak_bytes      the most heap live at once during the request: filter, adds, conversion,
 //                   the stand-in's copy of the subscription, and their release
@@ -72,27 +74,45 @@ namespace {
 
 // One request as a daemon makes it, from texts prepared beforehand.
 struct Request {
-  bool url = false;
-  std::vector<std::string> topics;   // filter form: ConcreteSet, the client's prefix tns1
+  enum Kind { Convert, Validate, WriteUrl, ReadUrl } kind = Convert;
+  std::vector<std::string> topics;   // filter form: ConcreteSet under the prefixes below
   std::vector<std::string> contents; // filter form: ItemFilter
-  std::string topic_value;           // URL form
+  std::string onvif_prefix = "tns1";
+  std::string vimo_prefix;   // empty: not declared
+  std::string topic_value;   // URL form
+  std::string content_value; // URL form, empty: none
 };
 
+const char *or_null(const std::string &text)
+{
+  return text.empty() ? nullptr : text.c_str();
+}
+
+// make_subscription: whether a conversion stores its subscription (validation never does).
 bool run(const Request &request, bool make_subscription)
 {
   SubscribeExpression *subscription = nullptr;
-  SubscribeExpression **location = make_subscription ? &subscription : nullptr;
+  SubscribeExpression **location =
+      make_subscription && request.kind != Request::Validate ? &subscription : nullptr;
   bool ok;
-  if (request.url) {
-    ok = wse_url_params_to_subscription(request.topic_value.c_str(), nullptr, location, nullptr);
+  if (request.kind == Request::ReadUrl) {
+    ok = wse_url_params_to_subscription(or_null(request.topic_value),
+                                        or_null(request.content_value), location, nullptr);
   } else {
     WseFilter *filter = wse_filter_new();
     for (const std::string &topic : request.topics)
-      wse_filter_add_topic_expression(filter, "tns1", nullptr, WSE_DIALECT_CONCRETE_SET,
+      wse_filter_add_topic_expression(filter, or_null(request.onvif_prefix),
+                                      or_null(request.vimo_prefix), WSE_DIALECT_CONCRETE_SET,
                                       topic.c_str());
     for (const std::string &content : request.contents)
       wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, content.c_str());
-    ok = wse_filter_to_subscription(filter, location, nullptr);
+    if (request.kind == Request::WriteUrl) {
+      char *text = nullptr;
+      ok = wse_filter_to_url_params(filter, &text, nullptr);
+      g_free(text);
+    } else {
+      ok = wse_filter_to_subscription(filter, location, nullptr);
+    }
     wse_filter_free(filter);
   }
   if (subscription != nullptr)
@@ -117,12 +137,15 @@ long largest_accepted(const Family &family, long most)
   return low;
 }
 
-// The request at the largest accepted size, one unit past it (past = 1), or of size huge.
-void measure(benchmark::State &state, const Family &family, long most, long past, long huge)
+// The request at the largest accepted size, one unit past it (past = 1), or of size huge. A
+// sizing family, when given, finds the size in its stead: a request that is never accepted is
+// measured at the size of the one it differs from.
+void measure(benchmark::State &state, const Family &family, long most, long past, long huge,
+             const Family &sizing, bool slow)
 {
-  const long n = huge > 0 ? huge : largest_accepted(family, most) + past;
+  const long n = huge > 0 ? huge : largest_accepted(sizing ? sizing : family, most) + past;
   const Request request = family(n);
-  run(request, true); // the node types are registered once, outside the figure
+  run(slow ? family(1) : request, true); // the node types are registered once, outside the figure
   wse_bench::reset_peak();
   const std::size_t before = wse_bench::heap_count().live_bytes;
   handed = 0;
@@ -188,8 +211,67 @@ struct Class {
   const char *name;
   long most; // the largest n tried
   Family family;
-  long huge = 0; // a request far past the bounds, as the bounds' absence let a client send
+  long huge = 0;      // a request far past the bounds, as the bounds' absence let a client send
+  Family sizing = {}; // finds n in place of family (for a family that is never accepted)
+  // Seconds per request today: no /past, and the one-time work is done by the request of size
+  // 1 in place of a full one.
+  bool slow = false;
 };
+
+// The copies of a name: a predicate's name goes into every comparison under "or" and "not(",
+// and into every "and" whose operands are not plain comparisons. Parentheses inside the
+// predicate group the comparisons without nesting the tree deeper.
+const std::string kName64KiB(65536, 'K');
+
+// n comparisons joined by the operator, in parenthesized groups of at most 64 (a chain of more
+// would pass the bound on depth).
+std::string grouped(long n, const std::string &comparison, const char *op)
+{
+  std::vector<std::string> groups;
+  for (long left = n; left > 0; left -= 64) {
+    std::vector<std::string> members(static_cast<std::size_t>(std::min(left, 64L)), comparison);
+    groups.push_back("(" + join(members, op) + ")");
+  }
+  return join(groups, op);
+}
+
+// n negated comparisons under a 64 KiB name, in a conjunction with an ElementItem test, or-ed
+// with a plain item test.
+std::string name_in_negations(long n)
+{
+  return "(boolean(//SimpleItem[@Name=\"" + kName64KiB + "\" and (" +
+         grouped(n, "not(@Value=\"\")", " and ") +
+         ")]) and boolean(//ElementItem[@Name=\"\"])) or boolean(//SimpleItem[@Name=\"a\"])";
+}
+
+// n or-ed values of one name.
+std::string values_of_a_name(const std::string &name, long n)
+{
+  return "boolean(//SimpleItem[@Name=\"" + name + "\" and (" + grouped(n, "@Value=\"\"", " or ") +
+         ")])";
+}
+
+Request content(std::string text, Request::Kind kind = Request::Convert)
+{
+  Request r;
+  r.kind = kind;
+  r.contents = {std::move(text)};
+  return r;
+}
+
+// One path of n levels, each with a prefix that the client declared (after a 16 MiB prefix of
+// the other name space) or did not. The size is found with prefixes of one byte, each step of
+// the search would take seconds otherwise.
+Request prefixed_levels(long n, bool declared, std::size_t prefix_bytes = 16L << 20)
+{
+  Request r;
+  const std::string level = declared ? "v:a" : "x:a";
+  std::vector<std::string> levels(static_cast<std::size_t>(n), level);
+  r.topics = {join(levels, "/")};
+  r.onvif_prefix = std::string(prefix_bytes, 'p');
+  r.vimo_prefix = declared ? "v" : std::string(prefix_bytes, 'q');
+  return r;
+}
 
 const long kEntries = WSE_MAX_ENTRIES + 1;
 const long kBytes = WSE_MAX_FILTER_BYTES + 1;
@@ -208,7 +290,7 @@ const std::vector<Class> &classes()
       {"url_topics_everything", kEntries,
        [](long n) {
          Request r;
-         r.url = true;
+         r.kind = Request::ReadUrl;
          r.topic_value = join(std::vector<std::string>(static_cast<std::size_t>(n), "//."), ",");
          return r;
        },
@@ -310,6 +392,60 @@ const std::vector<Class> &classes()
            r.contents.push_back(item("k", std::to_string(i)));
          return r;
        }},
+      // Copies of a 64 KiB name in n negated comparisons: converted, validated, written as URL
+      // parameters, read back as one eventcontent= value, and with a ")" too many.
+      {"name_in_negations", kBytes, [](long n) { return content(name_in_negations(n)); }},
+      {"name_in_negations_validated", kBytes,
+       [](long n) { return content(name_in_negations(n), Request::Validate); }},
+      {"name_in_negations_url_written", kBytes,
+       [](long n) { return content(name_in_negations(n), Request::WriteUrl); }},
+      {"url_name_in_negations", kBytes,
+       [](long n) {
+         Request r;
+         r.kind = Request::ReadUrl;
+         r.content_value = name_in_negations(n); // read as it is: no character needs escaping
+         return r;
+       }},
+      {"name_in_negations_parse_error", kBytes,
+       [](long n) { return content(name_in_negations(n) + ")"); }, 0,
+       [](long n) { return content(name_in_negations(n)); }},
+      // Or-ed values of a 64 KiB name: negated (one alternative of n tests) and as alternatives,
+      // both refused past WSE_MAX_SUBSCRIPTION_BYTES (huge: the 5000 that a text of the bound's
+      // size holds, past WSE_MAX_DISJUNCTS too), and under a name of 124,000 bytes in an
+      // alternative that an ElementItem test makes false.
+      {"negated_values_of_a_name", kBytes,
+       [](long n) { return content("not(" + values_of_a_name(kName64KiB, n) + ")"); }, 5000},
+      // The fuzzer's worst: a shorter name, more values (huge: 872 of a 12,800-byte name).
+      {"negated_values_of_a_12800_byte_name", kBytes,
+       [](long n) { return content("not(" + values_of_a_name(std::string(12800, 'K'), n) + ")"); },
+       872},
+      {"values_of_a_name", kBytes, [](long n) { return content(values_of_a_name(kName64KiB, n)); },
+       5000},
+      {"long_name_values_killed", kBytes,
+       [](long n) {
+         return content("(" + values_of_a_name(std::string(124000, 'K'), n) +
+                        " and boolean(//ElementItem[@Name=\"\"])) or " +
+                        "boolean(//SimpleItem[@Name=\"a\"])");
+       }},
+      // Topic entries of 61 levels each, written as URL parameters: the writing counts no
+      // tests, so it accepts what the conversion refuses.
+      {"topic_levels_url_written", kEntries,
+       [](long n) {
+         Request r;
+         r.kind = Request::WriteUrl;
+         std::string path = "tns1:a";
+         for (int level = 1; level < 61; ++level)
+           path += "/a";
+         r.topics.assign(static_cast<std::size_t>(n), path);
+         return r;
+       }},
+      // A 16 MiB ONVIF prefix and a path of n levels in the other name space, and both prefixes
+      // of 16 MiB beside levels of an undeclared prefix, refused.
+      {"prefix_16mib_levels", WSE_MAX_TESTS + 1, [](long n) { return prefixed_levels(n, true); }, 0,
+       [](long n) { return prefixed_levels(n, true, 1); }, true},
+      {"prefixes_16mib_refused", WSE_MAX_TESTS + 1,
+       [](long n) { return prefixed_levels(n, false); }, 0,
+       [](long n) { return prefixed_levels(n, true, 1); }, true},
       {"content_depth", WSE_MAX_FILTER_DEPTH + 1,
        [](long n) {
          std::string text;
@@ -324,6 +460,53 @@ const std::vector<Class> &classes()
   return all;
 }
 
+// A property event of a relay whose source item has the given value.
+Event *relay_event(const std::string &source, const char *state)
+{
+  Event *event = event_new();
+  event_set_property(event, 1);
+  event_add_item(event, "topic0", "Device", "tns1");
+  event_add_item(event, "topic1", "Trigger", "tns1");
+  event_add_tag_at(event, event_add_item(event, "source", source.c_str(), nullptr), "onvif-source");
+  event_add_tag_at(event, event_add_item(event, "state", state, nullptr), "onvif-data");
+  return event;
+}
+
+// The property serializer after one event with a source value of large bytes (none: 0) and
+// reset_properties(): the time of each small event after it, and the counters
+//   kept_bytes  the heap the serializer keeps after the reset
+//   peak_bytes  the most heap live at once while it handled the large event
+void serializer_after_large_event(benchmark::State &state, std::size_t large)
+{
+  WseEventSerializer *serializer = wse_event_serializer_new();
+  Event *on = relay_event("relay", "on");
+  Event *off = relay_event("relay", "off");
+  wse_event_serializer_handle_property(serializer, on);
+  wse_event_serializer_reset_properties(serializer);
+  const std::size_t before = wse_bench::heap_count().live_bytes;
+  std::size_t peak = 0;
+  if (large > 0) {
+    Event *big = relay_event(std::string(large, 's'), "on");
+    wse_bench::reset_peak();
+    const std::size_t with_event = wse_bench::heap_count().live_bytes;
+    wse_event_serializer_handle_property(serializer, big);
+    peak = wse_bench::peak_bytes() - with_event;
+    event_free(big);
+    wse_event_serializer_reset_properties(serializer);
+  }
+  const std::size_t kept = wse_bench::heap_count().live_bytes - before;
+  bool to_off = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wse_event_serializer_handle_property(serializer, to_off ? off : on));
+    to_off = !to_off;
+  }
+  state.counters["kept_bytes"] = static_cast<double>(kept);
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  event_free(on);
+  event_free(off);
+  wse_event_serializer_free(serializer);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -332,16 +515,25 @@ int main(int argc, char **argv)
     return 1;
   for (const Class &c : classes()) {
     for (long past : {0, 1}) {
-      benchmark::RegisterBenchmark(
-          (std::string(c.name) + (past ? "/past" : "/largest")).c_str(),
-          [&c, past](benchmark::State &state) { measure(state, c.family, c.most, past, 0); })
+      if (past && c.slow)
+        continue;
+      benchmark::RegisterBenchmark((std::string(c.name) + (past ? "/past" : "/largest")).c_str(),
+                                   [&c, past](benchmark::State &state) {
+                                     measure(state, c.family, c.most, past, 0, c.sizing, c.slow);
+                                   })
           ->Unit(benchmark::kMillisecond);
     }
     if (c.huge > 0)
-      benchmark::RegisterBenchmark(
-          (std::string(c.name) + "/huge").c_str(),
-          [&c](benchmark::State &state) { measure(state, c.family, c.most, 0, c.huge); })
+      benchmark::RegisterBenchmark((std::string(c.name) + "/huge").c_str(),
+                                   [&c](benchmark::State &state) {
+                                     measure(state, c.family, c.most, 0, c.huge, c.sizing, c.slow);
+                                   })
           ->Unit(benchmark::kMillisecond);
   }
+  for (std::size_t large : {std::size_t{0}, std::size_t{100} << 20})
+    benchmark::RegisterBenchmark(
+        ("serializer_after_large_event/" + std::to_string(large >> 20) + "MiB").c_str(),
+        [large](benchmark::State &state) { serializer_after_large_event(state, large); })
+        ->Unit(benchmark::kMicrosecond);
   return wse_bench::run_benchmarks(argc, argv);
 }

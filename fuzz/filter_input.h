@@ -21,9 +21,11 @@
 #include "wse.h"
 #include "wse_config.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace wse_fuzz {
 
@@ -38,57 +40,109 @@ inline const char *or_null(const std::optional<std::string> &text)
   return text ? text->c_str() : nullptr;
 }
 
-// Adds the entries the input describes to filter.
-inline FilterInput fill_filter(WseFilter *filter, std::string_view input)
+// The client's prefixes of the topic lines after a P line.
+struct Prefixes {
+  std::optional<std::string> onvif = std::string("tns1");
+  std::optional<std::string> vimo = std::string("tnsvimo");
+};
+
+// One line that makes an entry: its letter, its text, and the prefixes in force for it (an
+// index into FilterLines::prefixes, so that long prefixes are not copied for every line).
+struct EntryLine {
+  char kind;
+  std::string text;
+  std::size_t prefixes;
+};
+
+struct FilterLines : FilterInput {
+  std::vector<Prefixes> prefixes{Prefixes()};
+  std::vector<EntryLine> entries;
+};
+
+// Reads the lines of the input without making anything of them yet, at most max_entries of
+// those that make entries.
+inline FilterLines read_filter_lines(std::string_view input, std::size_t max_entries = SIZE_MAX)
 {
-  FilterInput described;
-  std::optional<std::string> onvif_prefix = std::string("tns1");
-  std::optional<std::string> vimo_prefix = std::string("tnsvimo");
-  for (const std::string &line : split(input, '\n')) {
+  FilterLines lines;
+  for (std::size_t start = 0; start < input.size() && lines.entries.size() < max_entries;) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    const std::string_view line = input.substr(start, end - start);
+    start = end + 1;
     if (line.empty())
       continue;
-    const std::string text = c_text(std::string_view(line).substr(1));
+    std::string text = c_text(line.substr(1));
     switch (line[0]) {
     case 'P': {
-      std::vector<std::string> prefixes = split(text, ' ', 2);
-      prefixes.resize(2);
-      onvif_prefix = prefixes[0].empty() ? std::nullopt : std::optional<std::string>(prefixes[0]);
-      vimo_prefix = prefixes[1].empty() ? std::nullopt : std::optional<std::string>(prefixes[1]);
+      std::vector<std::string> words = split(text, ' ', 2);
+      words.resize(2);
+      Prefixes prefixes;
+      prefixes.onvif =
+          words[0].empty() ? std::nullopt : std::optional<std::string>(std::move(words[0]));
+      prefixes.vimo =
+          words[1].empty() ? std::nullopt : std::optional<std::string>(std::move(words[1]));
+      lines.prefixes.push_back(std::move(prefixes));
       continue;
     }
     case 'S':
-      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix),
-                                      WSE_DIALECT_CONCRETE_SET, text.c_str());
-      break;
     case 'C':
-      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix),
-                                      WSE_DIALECT_CONCRETE, text.c_str());
-      break;
     case 'N':
-      wse_filter_add_topic_expression(filter, or_null(onvif_prefix), or_null(vimo_prefix), nullptr,
-                                      text.c_str());
-      break;
     case 'I':
-      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text.c_str());
-      break;
     case 'U':
-      wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER_URLENCODED, text.c_str());
-      break;
     case 'O':
-      wse_filter_add_message_content(filter, "urn:unknown-dialect", text.c_str());
+      lines.entries.push_back(EntryLine{line[0], std::move(text), lines.prefixes.size() - 1});
       break;
     case 'R':
-      described.topic_value = text;
+      lines.topic_value = std::move(text);
       continue;
     case 'Q':
-      described.content_value = text;
+      lines.content_value = std::move(text);
       continue;
     default:
       continue;
     }
-    described.description += line.substr(0, 200) + "\n";
+    lines.description += std::string(line.substr(0, 200)) + "\n";
   }
-  return described;
+  return lines;
+}
+
+// Adds the entry that one line describes to filter.
+inline void add_entry(WseFilter *filter, const FilterLines &lines, const EntryLine &entry)
+{
+  const Prefixes &prefixes = lines.prefixes[entry.prefixes];
+  const char *onvif = or_null(prefixes.onvif);
+  const char *vimo = or_null(prefixes.vimo);
+  const char *text = entry.text.c_str();
+  switch (entry.kind) {
+  case 'S':
+    wse_filter_add_topic_expression(filter, onvif, vimo, WSE_DIALECT_CONCRETE_SET, text);
+    break;
+  case 'C':
+    wse_filter_add_topic_expression(filter, onvif, vimo, WSE_DIALECT_CONCRETE, text);
+    break;
+  case 'N':
+    wse_filter_add_topic_expression(filter, onvif, vimo, nullptr, text);
+    break;
+  case 'I':
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER, text);
+    break;
+  case 'U':
+    wse_filter_add_message_content(filter, WSE_DIALECT_ITEM_FILTER_URLENCODED, text);
+    break;
+  case 'O':
+    wse_filter_add_message_content(filter, "urn:unknown-dialect", text);
+    break;
+  default:
+    break;
+  }
+}
+
+// Adds the entries the input describes to filter.
+inline FilterInput fill_filter(WseFilter *filter, std::string_view input)
+{
+  FilterLines lines = read_filter_lines(input);
+  for (const EntryLine &entry : lines.entries)
+    add_entry(filter, lines, entry);
+  return std::move(static_cast<FilterInput &>(lines));
 }
 
 struct Conversion {
