@@ -60,16 +60,22 @@ struct FilterLines : FilterInput {
 };
 
 // Reads the lines of the input without making anything of them yet, at most max_entries of
-// those that make entries.
+// those that make entries and, with a bound on entries, four times as many lines in all: an
+// expanded program may hold millions of prefix lines, whose reading would take the harness
+// seconds and measure nothing of the library.
 inline FilterLines read_filter_lines(std::string_view input, std::size_t max_entries = SIZE_MAX)
 {
   FilterLines lines;
-  for (std::size_t start = 0; start < input.size() && lines.entries.size() < max_entries;) {
+  const std::size_t max_lines = max_entries <= SIZE_MAX / 8 ? 4 * max_entries + 64 : SIZE_MAX;
+  std::size_t read = 0;
+  for (std::size_t start = 0;
+       start < input.size() && lines.entries.size() < max_entries && read < max_lines;) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
     start = end + 1;
     if (line.empty())
       continue;
+    ++read;
     std::string text = c_text(line.substr(1));
     switch (line[0]) {
     case 'P': {
