@@ -494,7 +494,7 @@ static void create_subscription(Call *call, gboolean pull)
   g_autofree char *params = NULL;
   if (!termination_of(service, initial, now, &termination,
                       "UnacceptableInitialTerminationTimeFault", &fault) ||
-      !evd_filter_read(filter, service->config.mend_habits, &expression, &params, &fault)) {
+      !evd_filter_read(filter, service->config.habits, &expression, &params, &fault)) {
     respond_fault(call->msg, call->request.soap11, &fault);
     evd_fault_clear(&fault);
     return;
