@@ -167,7 +167,7 @@ static gboolean offer(Subscription *sub, Event *event)
   if (!subscribe_expression_matches(sub->expression, event))
     return FALSE;
   const WsePropertyResult verdict = wse_event_serializer_handle_property(sub->serializer, event);
-  if (verdict == WSE_PROPERTY_IGNORE)
+  if (!wse_property_result_must_send(verdict))
     return FALSE;
   enqueue(sub, event, verdict_operation(verdict));
   return TRUE;
