@@ -180,7 +180,7 @@ int main(int argc, char **argv)
   config.port = (guint)port;
   config.user = user;
   config.password = password;
-  config.mend_habits = mend;
+  config.habits = mend ? WSE_HABIT_ALL : WSE_HABIT_NONE;
   config.any_consumer = any_consumer;
 
   g_autoptr(EvdTopicSet) topics = evd_topic_set_new();

@@ -167,7 +167,7 @@ static gboolean offer(Subscription *sub, Event *event)
   if (!subscribe_expression_matches(sub->expression, event))
     return FALSE;
   const WsePropertyResult verdict = wse_event_serializer_handle_property(sub->serializer, event);
-  if (verdict == WSE_PROPERTY_IGNORE)
+  if (!wse_property_result_must_send(verdict))
     return FALSE;
   enqueue(sub, event, verdict_operation(verdict));
   return TRUE;
@@ -494,7 +494,7 @@ static void create_subscription(Call *call, gboolean pull)
   g_autofree char *params = NULL;
   if (!termination_of(service, initial, now, &termination,
                       "UnacceptableInitialTerminationTimeFault", &fault) ||
-      !evd_filter_read(filter, service->config.mend_habits, &expression, &params, &fault)) {
+      !evd_filter_read(filter, service->config.habits, &expression, &params, &fault)) {
     respond_fault(call->msg, call->request.soap11, &fault);
     evd_fault_clear(&fault);
     return;

@@ -8,6 +8,7 @@
 
 #include "events.h"
 #include "platform_event.h"
+#include "wse.h"
 
 G_BEGIN_DECLS
 
@@ -17,7 +18,7 @@ typedef struct {
   guint port;            /* 0: any free port */
   const char *user;      /* with password: every request but GetSystemDateAndTime needs a */
   const char *password;  /* UsernameToken digest; NULL: none is asked */
-  gboolean mend_habits;  /* accept the filters of clients' habits (filter.h) */
+  WseHabits habits;      /* the clients' habits that filters are mended of (filter.h) */
   gboolean any_consumer; /* Notify to any host, not only the subscriber's own */
   guint max_body_bytes;
   guint max_subscriptions;

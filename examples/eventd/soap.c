@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 #include "soap.h"
 
-#include "eventd_config.h"
+#include "wse.h"
 
 #include <libxml/parser.h>
 #include <stdarg.h>
@@ -152,7 +152,8 @@ char *evd_escape(const char *text)
   " xmlns:wsrf-bf=\"http://docs.oasis-open.org/wsrf/bf-2\""                                        \
   " xmlns:wsrf-r=\"http://docs.oasis-open.org/wsrf/r-2\""                                          \
   " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\""                                                 \
-  " xmlns:tns1=\"" EVD_NS_ONVIF_TOPICS "\" xmlns:tnsvimo=\"" EVD_VENDOR_TOPIC_NAMESPACE "\""
+  " xmlns:tns1=\"" WSE_TOPIC_NAME_SPACE_ONVIF "\" xmlns:tnsvimo=\"" WSE_TOPIC_NAME_SPACE_VENDOR    \
+  "\""
 
 char *evd_envelope(gboolean soap11, const char *body)
 {

@@ -19,7 +19,6 @@ G_BEGIN_DECLS
   "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
 #define EVD_NS_WSU                                                                                 \
   "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
-#define EVD_NS_ONVIF_TOPICS "http://www.onvif.org/ver10/topics"
 
 /* What a refused request is answered with. subcode is a qualified name whose prefix the
  * response envelope binds (ter, wsnt, wsrf-r); detail, when set, names a WS-BaseNotification

@@ -183,7 +183,8 @@ static const RequestCase request_cases[] = {
     {"inputs", "single-quotes.xml", FALSE, "wsnt:InvalidMessageContentExpressionFault"},
     {"inputs", "truncated.xml", FALSE, "ter:WellFormed"},
     {"inputs", "two-filters.xml", FALSE, "tev:CreatePullPointSubscriptionResponse"},
-    {"inputs", "two-prefixes.xml", FALSE, "wsnt:InvalidTopicExpressionFault"},
+    /* Both of its prefixes are bound to the ONVIF name space where the expression stands. */
+    {"inputs", "two-prefixes.xml", FALSE, "tev:CreatePullPointSubscriptionResponse"},
     {"inputs", "typographic-quotes.xml", FALSE, "wsnt:InvalidMessageContentExpressionFault"},
     {"inputs", "unbound-prefix.xml", FALSE, "wsnt:InvalidTopicExpressionFault"},
     {"inputs", "undeclared-prefix.xml", FALSE, "ter:WellFormed"},
@@ -196,6 +197,7 @@ static const RequestCase request_cases[] = {
     {"inputs", "unbound-prefix.xml", TRUE, "tev:CreatePullPointSubscriptionResponse"},
     {"inputs", "no-dialect-unbound.xml", TRUE, "wsnt:SubscribeResponse"},
     {"inputs", "single-quotes.xml", TRUE, "tev:CreatePullPointSubscriptionResponse"},
+    {"inputs", "no-content-dialect.xml", TRUE, "tev:CreatePullPointSubscriptionResponse"},
     {"inputs", "empty-topic.xml", TRUE, "wsnt:SubscribeResponse"},
     {"inputs", "empty-content.xml", TRUE, "tev:CreatePullPointSubscriptionResponse"},
     {"inputs", "bad-expression.xml", TRUE, "wsnt:InvalidTopicExpressionFault"},
@@ -233,6 +235,52 @@ static void test_request(gconstpointer data)
     g_autofree char *in_detail =
         g_strconcat("<ter:Subcode>", row->expected, "</ter:Subcode>", NULL);
     g_assert_true(strstr(reply, in_code) != NULL || strstr(reply, in_detail) != NULL);
+  }
+  eventd_stop(&d);
+}
+
+/* A refused filter is answered in the client's terms, with the library's reason that names the
+ * entry by its kind and number and the Sender code; an address whose filter is refused is a
+ * ResourceUnknownFault with that reason. */
+typedef struct {
+  const char *path;
+  const char *body;   /* a file of tests/tools/inputs, or the request itself */
+  const char *reason; /* the start of the env:Text, as XML text */
+} ReasonCase;
+
+#define CONCRETE_SET "Dialect=\"http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet\""
+
+static const ReasonCase reason_cases[] = {
+    {"/onvif/event_service", "bad-dialect.xml",
+     "the Dialect &apos;http://www.onvif.org/ver10/tev/topicExpression/ConcreteSet/&apos; of "
+     "topic expression 1 is not supported"},
+    {"/onvif/event_service", "no-content-dialect.xml", "message content filter 1 has no Dialect;"},
+    {"/onvif/event_service",
+     CREATE("<tev:Filter "
+            "xmlns:tns1=\"http://www.onvif.org/ver10/topics\"><wsnt:TopicExpression " CONCRETE_SET
+            ">tns1:Device//.</wsnt:TopicExpression><wsnt:TopicExpression " CONCRETE_SET
+            ">tns1:Device/ Trigger</wsnt:TopicExpression></tev:Filter>"),
+     "topic expression 2 is no topic expression of its dialect"},
+    {"/onvif/subscription/97?eventtopic=onvif:Device/%20Trigger", PULL("PT0S", "1"),
+     "no subscription at this address: a topic expression is no topic expression of its "
+     "dialect"},
+};
+
+static void test_fault_reasons(void)
+{
+  Eventd d;
+  eventd_start(&d, NULL);
+  for (guint i = 0; i < G_N_ELEMENTS(reason_cases); ++i) {
+    const ReasonCase *row = &reason_cases[i];
+    g_autofree char *body =
+        g_str_has_suffix(row->body, ".xml") ? read_input(inputs_dir, row->body) : NULL;
+    guint status = 0;
+    g_autofree char *reply = post(&d, row->path, body != NULL ? body : row->body, &status);
+    g_assert_cmpuint(status, ==, 400);
+    g_assert_nonnull(strstr(reply, "<s:Value>s:Sender</s:Value>"));
+    g_autofree char *text = g_strconcat("<s:Text xml:lang=\"en\">", row->reason, NULL);
+    if (strstr(reply, text) == NULL)
+      g_error("case %u: no reason '%s' in %s", i, row->reason, reply);
   }
   eventd_stop(&d);
 }
@@ -335,24 +383,34 @@ static void test_property_events(void)
 }
 
 /* After a restart the service knows no subscription, but the address's filter makes it again:
- * the same events are selected. */
+ * the same events are selected, also by a filter of message content alone. */
 static void test_address_makes_subscription_again(void)
 {
   Eventd d;
   eventd_start(&d, NULL);
   g_autofree char *request = read_input(examples_dir, "pullpoint-video-source.xml");
   g_autofree char *address = subscribe(&d, request);
+  g_autofree char *content_address = subscribe(
+      &d, CREATE("<tev:Filter><wsnt:MessageContent Dialect=\"http://www.onvif.org/ver10/tev/"
+                 "messageContentFilter/ItemFilter\">boolean(//SimpleItem[@Name=\"Source\" and "
+                 "@Value=\"VideoSource_2\"])</wsnt:MessageContent></tev:Filter>"));
   eventd_stop(&d);
   Eventd restarted;
   eventd_start(&restarted, NULL);
   g_autofree char *path = g_strdup(strstr(address, "/onvif/subscription/"));
+  g_autofree char *content_path = g_strdup(strstr(content_address, "/onvif/subscription/"));
   g_autofree char *first = post(&restarted, path, PULL("PT0S", "10"), NULL);
   g_assert_nonnull(strstr(first, "<tev:PullMessagesResponse>"));
+  g_autofree char *content_first = post(&restarted, content_path, PULL("PT0S", "10"), NULL);
+  g_assert_nonnull(strstr(content_first, "<tev:PullMessagesResponse>"));
   for (guint i = 0; i < G_N_ELEMENTS(all_events); ++i)
     send_event(&restarted, all_events[i]);
   g_autofree char *pulled = post(&restarted, path, PULL("PT1S", "10"), NULL);
   g_assert_cmpuint(count(pulled, "<wsnt:NotificationMessage>"), ==, 2);
   g_assert_null(strstr(pulled, "VideoSource_2"));
+  g_autofree char *content_pulled = post(&restarted, content_path, PULL("PT1S", "10"), NULL);
+  g_assert_cmpuint(count(content_pulled, "<wsnt:NotificationMessage>"), ==, 1);
+  g_assert_nonnull(strstr(content_pulled, "Value=\"VideoSource_2\""));
   /* An address without a filter, or a made-up one, names nothing. */
   guint status = 0;
   g_autofree char *unknown = post(&restarted, "/onvif/subscription/99", PULL("PT0S", "1"), &status);
@@ -642,6 +700,7 @@ int main(int argc, char **argv)
     g_autofree char *name = g_strdup_printf("/eventd/operation/%s", operation_cases[i].name);
     g_test_add_data_func(name, &operation_cases[i], test_operation);
   }
+  g_test_add_func("/eventd/fault-reasons", test_fault_reasons);
   g_test_add_func("/eventd/property-events", test_property_events);
   g_test_add_func("/eventd/address-makes-subscription-again",
                   test_address_makes_subscription_again);
