@@ -5,9 +5,9 @@
 //
 // Input: the client's prefix for the ONVIF topic name space on the first line, the prefix for
 // the vendor's name space on the second (an empty line: none), the topic expression as the rest.
-#include "filter/filter.h"
 #include "fuzz_support.h"
 #include "topic/literal_topic_parse.h"
+#include "topic/topic_filter.h"
 #include "topic/topic_parse.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 using wse::and_op_get_children;
 using wse::Expression;
 using wse::or_op_get_children;
-using wse::wse_filter_normalize_prefixes;
 using wse::wse_topic_count;
 using wse::wse_topic_free_string_list;
 using wse::wse_topic_level_name_spaces;
@@ -171,11 +170,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const std::string expression = wse_fuzz::c_text(fields[2]);
 
   // As a filter stores it: the client's prefixes rewritten into the words.
-  wse::GCharPtr normalized(wse_filter_normalize_prefixes(or_null(onvif_prefix),
-                                                         or_null(vimo_prefix), expression.c_str()));
+  const wse::DeclaredPrefixes words(onvif_prefix, vimo_prefix);
+  wse::WseTopicFilter *entry =
+      wse::wse_topic_filter_new_rewritten(TRUE, TRUE, nullptr, expression, words);
+  check(entry != nullptr &&
+            std::strlen(entry->expression) == wse::topic_rewritten_size(expression, words),
+        "the rewritten text is not the size counted for it", expression);
   for (const char *onvif_word : {"onvif", static_cast<const char *>(nullptr)})
     for (const char *vimo_word : {"vimo", static_cast<const char *>(nullptr)})
-      parse_both(normalized.get(), onvif_word, vimo_word);
+      parse_both(entry->expression, onvif_word, vimo_word);
+  wse::wse_topic_filter_free(entry);
 
   // The raw text, with whatever the input gives as words.
   parse_both(expression.c_str(), or_null(onvif_prefix), or_null(vimo_prefix));

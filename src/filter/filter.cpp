@@ -5,6 +5,8 @@
 #include "platform_cgi.h"
 #include "expression/expression.h"
 #include "topic/topic_filter.h"
+#include "topic/topic_prefixes.h"
+#include "util/blank.h"
 #include "util/error.h"
 #include "util/gobject_ptr.h"
 #include "wse_config.h"
@@ -24,83 +26,6 @@ using wse::WseTopicFilter;
 
 namespace {
 
-// Splits at every separator, keeping empty pieces; an empty text has no pieces.
-template <typename Visit> void split(std::string_view text, char separator, Visit visit)
-{
-  if (text.empty())
-    return;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, start);
-    bool last = end == std::string_view::npos;
-    visit(text.substr(start, last ? std::string_view::npos : end - start), last);
-    if (last)
-      return;
-    start = end + 1;
-  }
-}
-
-// word_of(prefix) is the library's word for a level's prefix, or NULL to keep the prefix.
-template <typename WordOf>
-void normalize_segment(std::string &out, std::string_view segment, bool last, const WordOf &word_of)
-{
-  std::size_t colon = segment.find(':');
-  std::string_view name = colon == std::string_view::npos ? segment : segment.substr(colon + 1);
-  if (colon != std::string_view::npos && colon > 0) {
-    std::string_view prefix = segment.substr(0, colon);
-    const char *word = word_of(prefix);
-    if (word != nullptr)
-      out += word;
-    else
-      out += prefix;
-    out += ':';
-  }
-  if (name == ".") {
-    out += "/.";
-  } else if (!name.empty()) {
-    out += name;
-    if (!last)
-      out += '/';
-  }
-}
-
-template <typename WordOf>
-void normalize_prefixes(std::string &out, const WordOf &word_of, std::string_view expression)
-{
-  if (expression == "//.") {
-    out = expression;
-    return;
-  }
-  // Words may be longer than the prefixes they replace.
-  out.reserve(expression.size() + 16);
-  bool first_alternative = true;
-  split(expression, '|', [&](std::string_view alternative, bool) {
-    if (!first_alternative)
-      out += '|';
-    first_alternative = false;
-    split(alternative, '/', [&](std::string_view segment, bool last) {
-      normalize_segment(out, segment, last, word_of);
-    });
-  });
-}
-
-// A prefix is measured once per add, by count_prefix(); an absent one is an empty view, which
-// no level's prefix equals (a prefix before a colon is never empty).
-void normalize_prefixes(std::string &out, std::string_view onvif_prefix,
-                        std::string_view vimo_prefix, std::string_view expression)
-{
-  normalize_prefixes(
-      out,
-      [onvif_prefix, vimo_prefix](std::string_view prefix) -> const char * {
-        if (prefix == onvif_prefix)
-          return WSE_NAME_SPACE_ONVIF;
-        if (prefix == vimo_prefix)
-          return WSE_NAME_SPACE_VIMO;
-        return nullptr;
-      },
-      expression);
-}
-
 // Appends at the remembered end of a list: a client may send any number of entries.
 void append(GSList **list, GSList **last, gpointer entry)
 {
@@ -110,6 +35,16 @@ void append(GSList **list, GSList **last, gpointer entry)
   else
     *list = link;
   *last = link;
+}
+
+// An entry whose rewritten text would not fit in memory (a text of over a third of it, which
+// only raised bounds let through) leaves the filter without it: every conversion then fails.
+void append_topic_entry(WseFilter *filter, WseTopicFilter *entry)
+{
+  if (entry == nullptr)
+    wse::wse_filter_refuse(filter, "a topic expression does not fit in memory");
+  else
+    append(&filter->topic_filters, &filter->topic_last, entry);
 }
 
 // A dialect of the library's own costs its entry a few bytes, bounded with the entries; any
@@ -213,16 +148,6 @@ gboolean wse_filter_topic_tests_exceed(const WseFilter *filter)
   return tests > bound;
 }
 
-char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
-                                    const char *expression)
-{
-  g_return_val_if_fail(expression != nullptr, nullptr);
-  std::string out;
-  normalize_prefixes(out, onvif_prefix != nullptr ? onvif_prefix : std::string_view(),
-                     vimo_prefix != nullptr ? vimo_prefix : std::string_view(), expression);
-  return g_strndup(out.data(), out.size());
-}
-
 } // namespace wse
 
 WseFilter *wse_filter_new(void) noexcept
@@ -269,12 +194,10 @@ void wse_filter_add_topic_expression(WseFilter *filter, const char *onvif_prefix
   const std::string_view vimo = count_prefix(filter, vimo_prefix, WSE_NAME_SPACE_VIMO);
   if (filter->text_bytes > filter->bounds.filter_bytes)
     return;
-  std::string normalized;
-  normalize_prefixes(normalized, onvif, vimo, std::string_view(expression, *length));
-  WseTopicFilter *entry = wse_topic_filter_new(
-      onvif_prefix != nullptr ? WSE_NAME_SPACE_ONVIF : nullptr,
-      vimo_prefix != nullptr ? WSE_NAME_SPACE_VIMO : nullptr, dialect, normalized.c_str());
-  append(&filter->topic_filters, &filter->topic_last, entry);
+  WseTopicFilter *entry = wse::wse_topic_filter_new_rewritten(
+      onvif_prefix != nullptr, vimo_prefix != nullptr, dialect,
+      std::string_view(expression, *length), wse::DeclaredPrefixes(onvif, vimo));
+  append_topic_entry(filter, entry);
 }
 
 namespace wse {
@@ -313,55 +236,6 @@ gboolean wse_filter_check_node_types(GError **error)
 
 namespace {
 
-bool is_blank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool is_empty_text(std::string_view text)
-{
-  for (char c : text)
-    if (!is_blank(c))
-      return false;
-  return true;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-  while (!text.empty() && is_blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-// The text without white space at its ends and around each "|".
-std::string without_blanks(std::string_view text)
-{
-  std::string out;
-  out.reserve(text.size());
-  bool first = true;
-  split(text, '|', [&](std::string_view alternative, bool) {
-    if (!first)
-      out += '|';
-    first = false;
-    out += trimmed(alternative);
-  });
-  return out;
-}
-
-bool uses_prefix(std::string_view text, std::string_view prefix)
-{
-  bool used = false;
-  split(text, '|', [&](std::string_view alternative, bool) {
-    split(alternative, '/', [&](std::string_view segment, bool) {
-      const std::size_t colon = segment.find(':');
-      used = used || (colon != std::string_view::npos && segment.substr(0, colon) == prefix);
-    });
-  });
-  return used;
-}
-
 bool is_name_space(const char *uri, const char *own)
 {
   return uri != nullptr && std::strncmp(uri, own, std::strlen(own) + 1) == 0;
@@ -371,7 +245,7 @@ bool is_name_space(const char *uri, const char *own)
 // Only those prefixes are measured and counted; any other binding is read no further than the
 // longest of them, to tell whether it shadows one. Linear in what is read: one hash look-up per
 // binding and per level.
-class ScopePrefixes {
+class ScopePrefixes final : public wse::PrefixWords {
 public:
   // FALSE when the prefixes took the filter past its bound on bytes.
   bool collect(WseFilter *filter, const WseNameSpaceBinding *bindings, gsize n_bindings)
@@ -409,7 +283,7 @@ public:
     onvif_ = onvif_ || word == std::string_view(WSE_NAME_SPACE_ONVIF);
     vimo_ = vimo_ || word == std::string_view(WSE_NAME_SPACE_VIMO);
   }
-  const char *word_of(std::string_view prefix) const
+  const char *word_of(std::string_view prefix) const override
   {
     if (words_.empty())
       return nullptr;
@@ -450,7 +324,7 @@ const char *mended_dialect(const char *dialect, const char *usual, WseHabits hab
 // An empty entry left out: counted as given, kept as nothing.
 bool leave_out(WseFilter *filter, std::string_view text, WseHabits habits, guint &mended)
 {
-  if ((habits & WSE_HABIT_EMPTY) == 0 || !is_empty_text(text))
+  if ((habits & WSE_HABIT_EMPTY) == 0 || !wse::is_blank_text(text))
     return false;
   --filter->entries;
   // Nothing else of an entry left out matters.
@@ -491,7 +365,7 @@ void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dia
   }
   std::string without;
   if ((habits & WSE_HABIT_BLANKS) != 0) {
-    without = without_blanks(text);
+    without = wse::topic_without_blanks(text);
     if (without.size() != text.size())
       done |= WSE_HABIT_BLANKS;
     text = without;
@@ -499,7 +373,7 @@ void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dia
   ScopePrefixes scope;
   if (!scope.collect(filter, bindings, n_bindings))
     return;
-  if ((habits & WSE_HABIT_UNBOUND_TNS1) != 0 && uses_prefix(text, "tns1")) {
+  if ((habits & WSE_HABIT_UNBOUND_TNS1) != 0 && wse::topic_uses_prefix(text, "tns1")) {
     bool bound = false;
     for (gsize i = 0; i < n_bindings && !bound; ++i)
       bound = bindings[i].prefix != nullptr && std::strncmp(bindings[i].prefix, "tns1", 5) == 0;
@@ -508,13 +382,9 @@ void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dia
       done |= WSE_HABIT_UNBOUND_TNS1;
     }
   }
-  std::string normalized;
-  normalize_prefixes(
-      normalized, [&scope](std::string_view prefix) { return scope.word_of(prefix); }, text);
-  WseTopicFilter *entry = wse_topic_filter_new(scope.onvif() ? WSE_NAME_SPACE_ONVIF : nullptr,
-                                               scope.vimo() ? WSE_NAME_SPACE_VIMO : nullptr,
-                                               own_dialect, normalized.c_str());
-  append(&filter->topic_filters, &filter->topic_last, entry);
+  WseTopicFilter *entry =
+      wse::wse_topic_filter_new_rewritten(scope.onvif(), scope.vimo(), own_dialect, text, scope);
+  append_topic_entry(filter, entry);
   if (mended != nullptr)
     *mended = static_cast<WseHabits>(done);
 }

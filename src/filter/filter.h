@@ -47,11 +47,6 @@ gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
  * entry, so filters of shorter texts are not read. */
 gboolean wse_filter_topic_tests_exceed(const WseFilter *filter);
 
-/* Rewrites the client's prefixes of a topic expression into the words "onvif" and "vimo".
- * Purely textual: nothing is validated. Returns a new string. */
-char *wse_filter_normalize_prefixes(const char *onvif_prefix, const char *vimo_prefix,
-                                    const char *expression);
-
 /* Marks the filter as lacking an entry, for the first refused call only. */
 void wse_filter_refuse(WseFilter *filter, const char *refused);
 

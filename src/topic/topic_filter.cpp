@@ -29,14 +29,51 @@ const char *test_name_space(Expression *node)
 
 } // namespace
 
+namespace {
+
+// One allocation for the entry and its strings, in place of one per string; the expression's
+// bytes are the caller's to write.
+WseTopicFilter *entry_new(bool onvif, bool vimo, const char *dialect, gsize expression_size)
+{
+  const gsize dialect_size = dialect != nullptr ? std::strlen(dialect) + 1 : 0;
+  if (expression_size > G_MAXSIZE - sizeof(WseTopicFilter) - dialect_size - 1)
+    return nullptr;
+  auto *block =
+      static_cast<char *>(g_malloc(sizeof(WseTopicFilter) + dialect_size + expression_size + 1));
+  auto *entry = reinterpret_cast<WseTopicFilter *>(block);
+  char *strings = block + sizeof(WseTopicFilter);
+  entry->onvif_prefix = onvif ? WSE_NAME_SPACE_ONVIF : nullptr;
+  entry->vimo_prefix = vimo ? WSE_NAME_SPACE_VIMO : nullptr;
+  entry->dialect = dialect != nullptr ? strings : nullptr;
+  if (dialect != nullptr)
+    std::memcpy(strings, dialect, dialect_size);
+  entry->expression = strings + dialect_size;
+  entry->compiled = nullptr;
+  return entry;
+}
+
+} // namespace
+
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression)
 {
-  WseTopicFilter *entry = g_new0(WseTopicFilter, 1);
-  entry->onvif_prefix = g_strdup(onvif_prefix);
-  entry->vimo_prefix = g_strdup(vimo_prefix);
-  entry->dialect = g_strdup(dialect);
-  entry->expression = g_strdup(expression);
+  g_return_val_if_fail(expression != nullptr, nullptr);
+  const gsize size = std::strlen(expression);
+  WseTopicFilter *entry = entry_new(onvif_prefix != nullptr, vimo_prefix != nullptr, dialect, size);
+  if (entry != nullptr)
+    std::memcpy(entry->expression, expression, size + 1);
+  return entry;
+}
+
+WseTopicFilter *wse_topic_filter_new_rewritten(gboolean onvif, gboolean vimo, const char *dialect,
+                                               std::string_view text, const PrefixWords &words)
+{
+  const guint64 size = topic_rewritten_size(text, words);
+  if (size > G_MAXSIZE)
+    return nullptr;
+  WseTopicFilter *entry = entry_new(onvif, vimo, dialect, static_cast<gsize>(size));
+  if (entry != nullptr)
+    topic_rewrite_prefixes(entry->expression, text, words);
   return entry;
 }
 
@@ -45,10 +82,6 @@ void wse_topic_filter_free(WseTopicFilter *entry)
   if (entry == nullptr)
     return;
   g_clear_object(&entry->compiled);
-  g_free(entry->onvif_prefix);
-  g_free(entry->vimo_prefix);
-  g_free(entry->dialect);
-  g_free(entry->expression);
   g_free(entry);
 }
 

@@ -4,21 +4,32 @@
 #define WSE_TOPIC_TOPIC_FILTER_H
 
 #include "expression/expression.h"
+#include "topic/topic_prefixes.h"
+
+#include <string_view>
 
 namespace wse {
 
+/* A topic entry lives in one block: the struct, then its dialect's copy and its text, which
+ * belong to it and are not changed; the words are the library's constants. */
 typedef struct _WseTopicFilter {
-  char *onvif_prefix; /* "onvif" when the client declared the ONVIF topic name space, else NULL */
-  char *vimo_prefix;  /* "vimo" when the client declared the vendor's topic name space, else NULL */
-  char *dialect;      /* may be NULL */
-  char *expression;   /* the text after prefix normalisation */
+  const char
+      *onvif_prefix; /* "onvif" when the client declared the ONVIF topic name space, else NULL */
+  const char
+      *vimo_prefix; /* "vimo" when the client declared the vendor's topic name space, else NULL */
+  char *dialect;    /* may be NULL */
+  char *expression; /* the text after prefix normalisation */
   Expression *compiled; /* one reference, NULL until the first successful compilation */
 } WseTopicFilter;
 
-/* Copies the present arguments; absent ones give absent fields. The copies belong to the
- * entry and are not changed. */
+/* Copies dialect (may be NULL) and expression as they are; a present word stands for the
+ * library's own, whatever its text. */
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression);
+/* The same with text's prefixes rewritten by words on the way into the entry's block; NULL when
+ * the rewritten text would not fit in memory. */
+WseTopicFilter *wse_topic_filter_new_rewritten(gboolean onvif, gboolean vimo, const char *dialect,
+                                               std::string_view text, const PrefixWords &words);
 void wse_topic_filter_free(WseTopicFilter *entry);
 
 /* Compiles the entry by its dialect; TRUE when it now holds a compiled tree. */

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "topic/topic_parse.h"
 
+#include "topic/pieces.h"
 #include "util/constant_regex.h"
 #include "util/gobject_ptr.h"
 #include "util/topic_key.h"
@@ -77,33 +78,6 @@ bool usable_text(const char *text)
 {
   return text != nullptr && *text != '\0' && passes_pattern(text);
 }
-
-// The pieces of a text between separators, as g_strsplit cuts them (none for an empty text),
-// without copying them.
-class Pieces {
-public:
-  Pieces(View text, char separator) : rest_(text), separator_(separator), done_(text.empty()) {}
-
-  bool next(View *piece)
-  {
-    if (done_)
-      return false;
-    std::size_t at = rest_.find(separator_);
-    if (at == View::npos) {
-      *piece = rest_;
-      done_ = true;
-    } else {
-      *piece = rest_.substr(0, at);
-      rest_.remove_prefix(at + 1);
-    }
-    return true;
-  }
-
-private:
-  View rest_;
-  char separator_;
-  bool done_;
-};
 
 // The text before the first ":", or a view without data when there is none or it is empty.
 View segment_prefix(View level)

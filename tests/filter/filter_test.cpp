@@ -13,11 +13,20 @@
 using wse::Expression;
 using wse::false_const_new;
 using wse::true_const_new;
-using wse::wse_filter_normalize_prefixes;
 using wse::WseContentFilter;
 using wse::WseTopicFilter;
 
 namespace {
+
+// The text as an entry of a client that declared these prefixes stores it.
+std::string rewritten(const char *onvif, const char *vimo, std::string_view text)
+{
+  const wse::DeclaredPrefixes words(onvif != nullptr ? onvif : std::string_view(),
+                                    vimo != nullptr ? vimo : std::string_view());
+  std::string out(wse::topic_rewritten_size(text, words), '\0');
+  wse::topic_rewrite_prefixes(out.data(), text, words);
+  return out;
+}
 
 struct PrefixCase {
   const char *name;
@@ -64,12 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PrefixNormalization, testing::ValuesIn(prefix_ca
 
 TEST(PrefixNormalizationWords, AbsentAndEqualPrefixes)
 {
-  wse::GCharPtr untouched(wse_filter_normalize_prefixes(nullptr, nullptr, "tns1:A|tnsvimo:B"));
-  EXPECT_STREQ(untouched.get(), "tns1:A|tnsvimo:B");
-  wse::GCharPtr same(wse_filter_normalize_prefixes("p", "p", "p:A"));
-  EXPECT_STREQ(same.get(), "onvif:A");
-  wse::GCharPtr other(wse_filter_normalize_prefixes("tns1", nullptr, "onvif:A/tns1:B"));
-  EXPECT_STREQ(other.get(), "onvif:A/onvif:B");
+  EXPECT_EQ(rewritten(nullptr, nullptr, "tns1:A|tnsvimo:B"), "tns1:A|tnsvimo:B");
+  EXPECT_EQ(rewritten("p", "p", "p:A"), "onvif:A");
+  EXPECT_EQ(rewritten("tns1", nullptr, "onvif:A/tns1:B"), "onvif:A/onvif:B");
+  // The longest growth, where the words outgrow one-letter prefixes.
+  EXPECT_EQ(rewritten("a", "b", "a:|b:/a:"), "onvif:|vimo:onvif:");
 
   g_autoptr(WseFilter) filter = wse_filter_new();
   wse_filter_add_topic_expression(filter, nullptr, nullptr, nullptr, "tns1:A");
