@@ -114,20 +114,16 @@ void wf_print_notes(GPtrArray *notes)
   wf_print_lines("wse-filter: note: ", notes);
 }
 
-/* A quoted string of an ItemFilter text ends at the next double quote or line feed. */
 static gboolean quoted_strings_hold(const char *text, const char *const *needles)
 {
-  for (const char *open = strchr(text, '"'); open != NULL;) {
-    const char *start = open + 1;
-    const size_t length = strcspn(start, "\"\n");
-    g_autofree char *literal = g_strndup(start, length);
+  size_t length = 0;
+  for (const char *string = wf_content_string(text, &length); string != NULL;
+       string = string[length] != '\0' ? wf_content_string(string + length + 1, &length) : NULL) {
+    g_autofree char *literal = g_strndup(string, length);
     for (const char *const *needle = needles; *needle != NULL; ++needle) {
       if (strstr(literal, *needle) != NULL)
         return TRUE;
     }
-    if (start[length] == '\0')
-      return FALSE;
-    open = strchr(start + length + 1, '"');
   }
   return FALSE;
 }

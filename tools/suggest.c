@@ -3,6 +3,7 @@
 
 #include <wse.h>
 
+#include "calls.h"
 #include "convert.h"
 #include "dialects.h"
 #include "hints.h"
@@ -10,16 +11,6 @@
 #include "url_query.h"
 
 #include <string.h>
-
-/* A suggested command is printed on one line, for a reader to copy. */
-static gboolean fits_one_line(const char *word)
-{
-  for (const unsigned char *c = (const unsigned char *)word; *c != '\0'; ++c) {
-    if (*c < 0x20 || *c == 0x7f)
-      return FALSE;
-  }
-  return TRUE;
-}
 
 /* word as a POSIX shell reads it back: as it is when plain, else between single quotes. */
 static void append_word(GString *command, const char *word)
@@ -49,7 +40,8 @@ static gboolean options_for(GPtrArray *entries, unsigned omit, WfOptions *option
   for (guint i = 0; i < entries->len; ++i) {
     const WfEntry *entry = g_ptr_array_index(entries, i);
     const WfEntry **first = entry->is_topic ? &topic : &content;
-    if (entry->dialect == NULL || !fits_one_line(entry->text))
+    /* A suggested command is printed on one line, for a reader to copy. */
+    if (entry->dialect == NULL || !wf_is_one_line(entry->text))
       return FALSE;
     if (*first == NULL)
       *first = entry;
@@ -164,7 +156,7 @@ static char *suggest_url(GPtrArray *mended)
   g_autoptr(GString) query = g_string_new(topic != NULL ? topic->str : "");
   if (content != NULL)
     g_string_append_printf(query, "%seventcontent=%s", topic != NULL ? "&" : "", content);
-  if (!fits_one_line(query->str) || !url_converts(query->str))
+  if (!wf_is_one_line(query->str) || !url_converts(query->str))
     return NULL;
   GString *command = g_string_new("wse-filter");
   append_word(command, "--url");
