@@ -39,23 +39,9 @@ void wf_print_mended(const WfEntry *entry, unsigned index, WseHabits mended)
 
 static const char *error_code_name(int code)
 {
-  switch (code) {
-  case WSE_ERROR_TOPIC_DIALECT:
-    return "WSE_ERROR_TOPIC_DIALECT";
-  case WSE_ERROR_CONTENT_DIALECT:
-    return "WSE_ERROR_CONTENT_DIALECT";
-  case WSE_ERROR_TOPIC_PARSE:
-    return "WSE_ERROR_TOPIC_PARSE";
-  case WSE_ERROR_CONTENT_PARSE:
-    return "WSE_ERROR_CONTENT_PARSE";
-  case WSE_ERROR_NO_MATCH:
-    return "WSE_ERROR_NO_MATCH";
-  case WSE_ERROR_TOO_COMPLEX:
-    return "WSE_ERROR_TOO_COMPLEX";
-  case WSE_ERROR_FAILED:
-    return "WSE_ERROR_FAILED";
-  }
-  return "unknown code";
+  g_autoptr(GEnumClass) codes = g_type_class_ref(WSE_TYPE_ERROR);
+  const GEnumValue *value = g_enum_get_value(codes, code);
+  return value != NULL ? value->value_name : "unknown code";
 }
 
 /* The line of a failure: the library's message and code, or the tool's own message. */
@@ -80,10 +66,8 @@ int wf_fail(int status, const GError *error)
 int wf_reject(const GError *error, GPtrArray *notes)
 {
   print_failure(error);
-  for (guint i = 0; notes != NULL && i < notes->len; ++i) {
-    g_autofree char *escaped = wf_escape(g_ptr_array_index(notes, i));
-    fprintf(stderr, "wse-filter: note: %s\n", escaped);
-  }
+  if (notes != NULL)
+    wf_print_notes(notes);
   const char *fault = wse_error_to_fault(error);
   if (fault != NULL)
     fprintf(stderr, "fault: wsnt:%s\n", fault);

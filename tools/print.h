@@ -36,6 +36,7 @@ int wf_usage_error(const char *message);
 /* Lines (char *; NULL ones are skipped), each led by lead: notes, hints. */
 void wf_print_lines(const char *lead, GPtrArray *lines);
 
+/* Lines led by "wse-filter: note: ". */
 void wf_print_notes(GPtrArray *notes);
 
 /* The alternatives of subscription, or its platform calls when raw is set or when a content
