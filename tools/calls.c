@@ -75,6 +75,15 @@ char *wf_escape(const char *text)
   return g_string_free(out, FALSE);
 }
 
+gboolean wf_is_one_line(const char *text)
+{
+  for (const unsigned char *p = (const unsigned char *)text; *p != '\0'; ++p) {
+    if (needs_escape(*p))
+      return FALSE;
+  }
+  return TRUE;
+}
+
 char *wf_quote(const char *text)
 {
   gboolean plain = *text != '\0';

@@ -24,6 +24,9 @@ char *wf_quote(const char *text);
 /* text with C escapes for control characters, so that it stays on one line. (g_free) */
 char *wf_escape(const char *text);
 
+/* Whether text holds no control character, so that wf_escape leaves it as it is. */
+gboolean wf_is_one_line(const char *text);
+
 G_END_DECLS
 
 #endif /* WSE_FILTER_CALLS_H */

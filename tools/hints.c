@@ -81,6 +81,15 @@ char *wf_entry_content_text(const WfEntry *entry)
   return text;
 }
 
+const char *wf_content_string(const char *text, size_t *length)
+{
+  const char *open = strchr(text, '"');
+  if (open == NULL)
+    return NULL;
+  *length = strcspn(open + 1, "\"\n");
+  return open + 1;
+}
+
 /* The prefix of the first level (the text before its first ':') that has one other than
  * vimo_prefix, or NULL. (g_free) */
 static char *foreign_prefix(const char *text, const char *vimo_prefix)
@@ -182,20 +191,19 @@ static char *replace_typographic_quotes(const char *text)
   return g_string_free(out, FALSE);
 }
 
-/* Whether text has a single quote outside its strings between double quotes, which end at the
- * next double quote or line feed as the lexer reads them. */
+/* Whether text has a single quote outside its strings between double quotes. */
 static gboolean single_quote_outside_strings(const char *text)
 {
-  for (const char *c = text; *c != '\0'; ++c) {
-    if (*c == '\'')
+  for (const char *c = text;;) {
+    size_t length = 0;
+    const char *string = wf_content_string(c, &length);
+    const char *end = string != NULL ? string - 1 : c + strlen(c);
+    if (memchr(c, '\'', (size_t)(end - c)) != NULL)
       return TRUE;
-    if (*c == '"') {
-      c += 1 + strcspn(c + 1, "\"\n");
-      if (*c == '\0')
-        return FALSE;
-    }
+    if (string == NULL || string[length] == '\0')
+      return FALSE;
+    c = string + length + 1;
   }
-  return FALSE;
 }
 
 static WfEntry *hints_content(GPtrArray *hints, unsigned index, const WfEntry *entry)

@@ -39,6 +39,11 @@ WseHabits wf_entry_add(WseFilter *filter, const WfEntry *entry, WseHabits habits
  * library for the URL-encoded dialect. (g_free) */
 char *wf_entry_content_text(const WfEntry *entry);
 
+/* The next string between double quotes of an ItemFilter text, from text on, as the lexer reads
+ * it: it ends at the next double quote or line feed, or with the text. Returns where its
+ * characters begin, their count in length, or NULL when no string begins. */
+const char *wf_content_string(const char *text, size_t *length);
+
 /* Adds to hints (char *) what entry number index (counted per kind) shows: the habits that the
  * library mends (an empty text, no Dialect, tns1 not bound, strings in single quotes), as it
  * reports them; and what only a daemon's own code could mend: another prefix used while none is
