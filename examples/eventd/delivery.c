@@ -5,6 +5,16 @@
 
 #include <string.h>
 
+/* Moves up to limit messages of the queue, oldest first, to the end of body. */
+static void take_messages(Subscription *sub, GString *body, guint limit)
+{
+  for (guint i = 0; i < limit && !g_queue_is_empty(&sub->messages); ++i) {
+    char *message = g_queue_pop_head(&sub->messages);
+    g_string_append(body, message);
+    g_free(message);
+  }
+}
+
 /* --- Pull points ------------------------------------------------------------------------ */
 
 static void pull_finished(SoupServerMessage *msg, gpointer data)
@@ -27,11 +37,7 @@ static char *pull_response(Subscription *sub, guint limit)
                          "<tev:PullMessagesResponse><tev:CurrentTime>%s</tev:CurrentTime>"
                          "<tev:TerminationTime>%s</tev:TerminationTime>",
                          current, termination);
-  for (guint i = 0; i < limit && !g_queue_is_empty(&sub->messages); ++i) {
-    char *message = g_queue_pop_head(&sub->messages);
-    g_string_append(body, message);
-    g_free(message);
-  }
+  take_messages(sub, body, limit);
   g_string_append(body, "</tev:PullMessagesResponse>");
   return g_string_free(body, FALSE);
 }
@@ -110,11 +116,7 @@ static void notify_next(Subscription *sub)
   if (sub->posting || g_queue_is_empty(&sub->messages))
     return;
   GString *body = g_string_new("<wsnt:Notify>");
-  while (!g_queue_is_empty(&sub->messages)) {
-    char *message = g_queue_pop_head(&sub->messages);
-    g_string_append(body, message);
-    g_free(message);
-  }
+  take_messages(sub, body, G_MAXUINT);
   g_string_append(body, "</wsnt:Notify>");
   g_autofree char *text = g_string_free(body, FALSE);
   char *envelope = evd_envelope(FALSE, text);

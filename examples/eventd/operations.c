@@ -119,6 +119,13 @@ static gboolean termination_of(EvdService *service, xmlNode *element, gint64 now
   return TRUE;
 }
 
+static void refuse_subscription(Call *call, gboolean receiver, const char *reason)
+{
+  evd_respond_new_fault(call->msg, call->request.soap11, receiver,
+                        "wsnt:SubscribeCreationFailedFault", "SubscribeCreationFailedFault",
+                        reason);
+}
+
 /* CreatePullPointSubscription and Subscribe: the filter through the library, the limits, and
  * the reference whose address carries the filter. */
 static void create_subscription(Call *call, gboolean pull)
@@ -126,14 +133,14 @@ static void create_subscription(Call *call, gboolean pull)
   EvdService *service = call->service;
   xmlNode *operation = call->request.operation;
   const char *ns = pull ? EVD_NS_TEV : EVD_NS_WSNT;
+  const char *prefix = pull ? "tev" : "wsnt";
+  const char *name = pull ? "CreatePullPointSubscription" : "Subscribe";
   EvdFault fault = {0};
-  if (g_hash_table_size(service->subscriptions) >= service->config.max_subscriptions) {
+  if (evd_subscriptions_full(service)) {
     g_autofree char *reason =
         g_strdup_printf("the device has its most subscriptions, %u; unsubscribe one first",
                         service->config.max_subscriptions);
-    evd_respond_new_fault(call->msg, call->request.soap11, TRUE,
-                          "wsnt:SubscribeCreationFailedFault", "SubscribeCreationFailedFault",
-                          reason);
+    refuse_subscription(call, TRUE, reason);
     return;
   }
   /* The Filter of either operation, in its own name space or in the notification one. */
@@ -149,7 +156,6 @@ static void create_subscription(Call *call, gboolean pull)
                       "UnacceptableInitialTerminationTimeFault", &fault) ||
       !evd_filter_read(filter, service->config.habits, &expression, &params, &fault)) {
     evd_respond_fault(call->msg, call->request.soap11, &fault);
-    evd_fault_clear(&fault);
     return;
   }
   g_autofree char *consumer = NULL;
@@ -158,18 +164,15 @@ static void create_subscription(Call *call, gboolean pull)
     consumer = evd_text(evd_child(reference, EVD_NS_WSA, "Address"));
     g_autoptr(GUri) uri = g_uri_parse(consumer, G_URI_FLAGS_NONE, NULL);
     if (uri == NULL || g_strcmp0(g_uri_get_scheme(uri), "http") != 0) {
-      evd_respond_new_fault(call->msg, call->request.soap11, FALSE,
-                            "wsnt:SubscribeCreationFailedFault", "SubscribeCreationFailedFault",
-                            "the ConsumerReference is no http address");
+      refuse_subscription(call, FALSE, "the ConsumerReference is no http address");
       subscribe_expression_free(expression);
       return;
     }
     /* Notify goes only where the subscriber is, unless told otherwise: else any client could
      * have the device post to hosts of its choosing. */
     if (!service->config.any_consumer && g_strcmp0(g_uri_get_host(uri), call->peer) != 0) {
-      evd_respond_new_fault(call->msg, call->request.soap11, FALSE,
-                            "wsnt:SubscribeCreationFailedFault", "SubscribeCreationFailedFault",
-                            "the device sends notifications only to the subscriber's own host");
+      refuse_subscription(call, FALSE,
+                          "the device sends notifications only to the subscriber's own host");
       subscribe_expression_free(expression);
       return;
     }
@@ -184,9 +187,7 @@ static void create_subscription(Call *call, gboolean pull)
       "<%s:%sResponse><%s:SubscriptionReference><wsa:Address>%s</wsa:Address>"
       "</%s:SubscriptionReference><wsnt:CurrentTime>%s</wsnt:CurrentTime><wsnt:TerminationTime>"
       "%s</wsnt:TerminationTime></%s:%sResponse>",
-      pull ? "tev" : "wsnt", pull ? "CreatePullPointSubscription" : "Subscribe",
-      pull ? "tev" : "wsnt", address, pull ? "tev" : "wsnt", current, until, pull ? "tev" : "wsnt",
-      pull ? "CreatePullPointSubscription" : "Subscribe");
+      prefix, name, prefix, address, prefix, current, until, prefix, name);
   evd_respond_body(call->msg, call->request.soap11, body);
   evd_subscription_synchronize(sub);
 }
@@ -207,7 +208,7 @@ static Subscription *subscription_of(Call *call)
   if (!valid_id) {
     evd_fault_set(&fault, FALSE, "wsrf-r:ResourceUnknownFault", "ResourceUnknownFault",
                   "no subscription at this address");
-  } else if (g_hash_table_size(service->subscriptions) >= service->config.max_subscriptions) {
+  } else if (evd_subscriptions_full(service)) {
     evd_fault_set(&fault, TRUE, "wsrf-r:ResourceUnknownFault", "ResourceUnknownFault",
                   "no subscription at this address, and the device has its most subscriptions");
   } else if (evd_filter_from_query(call->query, &expression, &fault)) {
@@ -219,7 +220,6 @@ static Subscription *subscription_of(Call *call)
     return sub;
   }
   evd_respond_fault(call->msg, call->request.soap11, &fault);
-  evd_fault_clear(&fault);
   return NULL;
 }
 
@@ -258,7 +258,6 @@ static void renew(Call *call, Subscription *sub)
   if (!termination_of(call->service, time, now, &termination, "UnacceptableTerminationTimeFault",
                       &fault)) {
     evd_respond_fault(call->msg, call->request.soap11, &fault);
-    evd_fault_clear(&fault);
     return;
   }
   sub->termination_us = termination;
@@ -271,14 +270,19 @@ static void renew(Call *call, Subscription *sub)
   evd_respond_body(call->msg, call->request.soap11, body);
 }
 
+/* The operations of a subscription's address, and of no other. */
+static gboolean is_subscription_operation(const xmlNode *operation)
+{
+  return evd_node_is(operation, EVD_NS_TEV, "PullMessages") ||
+         evd_node_is(operation, EVD_NS_TEV, "SetSynchronizationPoint") ||
+         evd_node_is(operation, EVD_NS_WSNT, "Renew") ||
+         evd_node_is(operation, EVD_NS_WSNT, "Unsubscribe");
+}
+
 void evd_answer_subscription_operation(Call *call)
 {
   xmlNode *operation = call->request.operation;
-  const gboolean known = evd_node_is(operation, EVD_NS_TEV, "PullMessages") ||
-                         evd_node_is(operation, EVD_NS_TEV, "SetSynchronizationPoint") ||
-                         evd_node_is(operation, EVD_NS_WSNT, "Renew") ||
-                         evd_node_is(operation, EVD_NS_WSNT, "Unsubscribe");
-  if (!known) {
+  if (!is_subscription_operation(operation)) {
     evd_respond_new_fault(call->msg, call->request.soap11, FALSE, "ter:UnknownAction", NULL,
                           "a subscription takes PullMessages, SetSynchronizationPoint, Renew and "
                           "Unsubscribe");
@@ -317,9 +321,7 @@ void evd_answer_service_operation(Call *call)
     create_subscription(call, TRUE);
   else if (evd_node_is(op, EVD_NS_WSNT, "Subscribe"))
     create_subscription(call, FALSE);
-  else if (evd_node_is(op, EVD_NS_TEV, "PullMessages") ||
-           evd_node_is(op, EVD_NS_TEV, "SetSynchronizationPoint") ||
-           evd_node_is(op, EVD_NS_WSNT, "Renew") || evd_node_is(op, EVD_NS_WSNT, "Unsubscribe"))
+  else if (is_subscription_operation(op))
     evd_respond_new_fault(call->msg, call->request.soap11, FALSE, "wsrf-r:ResourceUnknownFault",
                           "ResourceUnknownFault",
                           "this address names no subscription; send the request to the "

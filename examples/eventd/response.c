@@ -17,11 +17,12 @@ void evd_respond_body(SoupServerMessage *msg, gboolean soap11, const char *body)
   respond(msg, soap11, 200, evd_envelope(soap11, body));
 }
 
-void evd_respond_fault(SoupServerMessage *msg, gboolean soap11, const EvdFault *fault)
+void evd_respond_fault(SoupServerMessage *msg, gboolean soap11, EvdFault *fault)
 {
   guint status = 500;
   char *envelope = evd_fault_envelope(soap11, fault, &status);
   respond(msg, soap11, status, envelope);
+  evd_fault_clear(fault);
 }
 
 void evd_respond_new_fault(SoupServerMessage *msg, gboolean soap11, gboolean receiver,
@@ -30,5 +31,4 @@ void evd_respond_new_fault(SoupServerMessage *msg, gboolean soap11, gboolean rec
   EvdFault fault = {0};
   evd_fault_set(&fault, receiver, subcode, detail, "%s", reason);
   evd_respond_fault(msg, soap11, &fault);
-  evd_fault_clear(&fault);
 }

@@ -81,7 +81,6 @@ static void handle(SoupServer *server, SoupServerMessage *msg, const char *path,
   } else {
     evd_answer_service_operation(&call);
   }
-  evd_fault_clear(&fault);
   evd_request_clear(&call.request);
 }
 

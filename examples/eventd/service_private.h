@@ -65,7 +65,8 @@ typedef struct {
 
 /* response.c: a request's answer, SOAP 1.1 or 1.2 as it came. */
 void evd_respond_body(SoupServerMessage *msg, gboolean soap11, const char *body);
-void evd_respond_fault(SoupServerMessage *msg, gboolean soap11, const EvdFault *fault);
+/* Answers with fault, which is then cleared. */
+void evd_respond_fault(SoupServerMessage *msg, gboolean soap11, EvdFault *fault);
 void evd_respond_new_fault(SoupServerMessage *msg, gboolean soap11, gboolean receiver,
                            const char *subcode, const char *detail, const char *reason);
 
@@ -79,6 +80,8 @@ void evd_answer_subscription_operation(Call *call);
 Subscription *evd_subscription_add(EvdService *service, const char *base, const char *id,
                                    SubscribeExpression *expression, const char *url_params,
                                    gint64 termination_us);
+/* Whether the service has its most subscriptions. */
+gboolean evd_subscriptions_full(EvdService *service);
 /* The table's destroy function: a waiting PullMessages is answered first. */
 void evd_subscription_free(gpointer sub);
 /* The current state of every property instance the subscription selects, as new: what a

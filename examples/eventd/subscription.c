@@ -22,6 +22,11 @@ Subscription *evd_subscription_add(EvdService *service, const char *base, const 
   return sub;
 }
 
+gboolean evd_subscriptions_full(EvdService *service)
+{
+  return g_hash_table_size(service->subscriptions) >= service->config.max_subscriptions;
+}
+
 void evd_subscription_free(gpointer data)
 {
   Subscription *sub = data;
