@@ -73,8 +73,18 @@ static void add_content(WseFilter *filter, xmlNode *element, WseHabits habits, u
   log_mended("message content filter", index, mended);
 }
 
-/* The fault of a refused filter: the client reads the reason, the log gets the error. A code
- * the library does not know is the device's failure. */
+/* The fault of a library error: the client reads the library's reason (after before), the log
+ * gets the error. A code the library does not know is the device's failure. */
+static void set_library_fault(EvdFault *fault, const GError *error, const WseFilter *filter,
+                              const char *subcode, const char *detail, const char *before)
+{
+  g_autofree char *reason = wse_error_to_fault_reason(error, filter);
+  evd_fault_set(fault, g_strcmp0(wse_error_to_fault_code(error), "Sender") != 0, subcode, detail,
+                "%s%s", before,
+                reason != NULL ? reason : "the device could not create the subscription");
+}
+
+/* A refused filter is the WS-BaseNotification fault that the library names. */
 static void set_filter_fault(EvdFault *fault, const GError *error, const WseFilter *filter)
 {
   g_message("filter: refused: %s", error->message);
@@ -82,10 +92,7 @@ static void set_filter_fault(EvdFault *fault, const GError *error, const WseFilt
   if (name == NULL)
     name = "SubscribeCreationFailedFault";
   g_autofree char *qualified = g_strconcat("wsnt:", name, NULL);
-  g_autofree char *reason = wse_error_to_fault_reason(error, filter);
-  evd_fault_set(fault, g_strcmp0(wse_error_to_fault_code(error), "Sender") != 0,
-                g_intern_string(qualified), g_intern_string(name), "%s",
-                reason != NULL ? reason : "the device could not create the subscription");
+  set_library_fault(fault, error, filter, g_intern_string(qualified), g_intern_string(name), "");
 }
 
 /* The topic value goes into the address escaped, since clients escape '|' themselves; the
@@ -182,11 +189,8 @@ gboolean evd_filter_from_query(const char *query, SubscribeExpression **subscrip
     /* The address names no subscription the device can make; a Subscribe fault is no answer
      * to an operation of a subscription. */
     g_message("subscription address refused: %s", error->message);
-    g_autofree char *reason = wse_error_to_fault_reason(error, NULL);
-    evd_fault_set(fault, g_strcmp0(wse_error_to_fault_code(error), "Sender") != 0,
-                  "wsrf-r:ResourceUnknownFault", "ResourceUnknownFault",
-                  "no subscription at this address: %s",
-                  reason != NULL ? reason : "the device could not create the subscription");
+    set_library_fault(fault, error, NULL, "wsrf-r:ResourceUnknownFault", "ResourceUnknownFault",
+                      "no subscription at this address: ");
     return FALSE;
   }
   return TRUE;

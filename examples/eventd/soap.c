@@ -255,12 +255,18 @@ static gboolean parse_duration(const char *text, gint64 *delta_us)
   return TRUE;
 }
 
+/* An xs:dateTime, in UTC when it names no zone; NULL when text is none. */
+static GDateTime *date_time_of(const char *text)
+{
+  g_autoptr(GTimeZone) utc = g_time_zone_new_utc();
+  return g_date_time_new_from_iso8601(text, utc);
+}
+
 gboolean evd_parse_time(const char *text, gint64 now_us, gint64 *delta_us)
 {
   if (text[0] == 'P')
     return parse_duration(text, delta_us);
-  g_autoptr(GTimeZone) utc = g_time_zone_new_utc();
-  g_autoptr(GDateTime) time = g_date_time_new_from_iso8601(text, utc);
+  g_autoptr(GDateTime) time = date_time_of(text);
   if (time == NULL)
     return FALSE;
   *delta_us =
@@ -313,8 +319,7 @@ gboolean evd_check_username_token(const EvdRequest *request, const char *user, c
   g_autofree char *created = evd_text(created_node);
   if (!digest || strcmp(name, user) != 0 || *nonce == '\0' || strlen(nonce) > 256)
     return not_authorized(fault);
-  g_autoptr(GTimeZone) utc = g_time_zone_new_utc();
-  g_autoptr(GDateTime) when = g_date_time_new_from_iso8601(created, utc);
+  g_autoptr(GDateTime) when = date_time_of(created);
   if (when == NULL)
     return not_authorized(fault);
   const gint64 skew = g_date_time_to_unix(when) - now_us / G_USEC_PER_SEC;

@@ -108,6 +108,13 @@ static char *read_input(const char *dir, const char *name)
   return text;
 }
 
+/* request with its consumer addresses (192.0.2.x, in the example files) pointed at url. */
+static char *with_consumer(const char *request, const char *url)
+{
+  g_autoptr(GRegex) consumer = g_regex_new("http://192\\.0\\.2\\.[0-9]+[^<]*", 0, 0, NULL);
+  return g_regex_replace_literal(consumer, request, -1, 0, url, 0, NULL);
+}
+
 static guint count(const char *text, const char *what)
 {
   guint n = 0;
@@ -218,9 +225,8 @@ static void test_request(gconstpointer data)
       read_input(strcmp(row->dir, "examples") == 0 ? examples_dir : inputs_dir, row->file);
   /* Notify goes to the subscriber's own host: the requests' consumers become a local port
    * that nothing listens on, so no message leaves the machine. */
-  g_autoptr(GRegex) consumer = g_regex_new("http://192\\.0\\.2\\.[0-9]+[^<]*", 0, 0, NULL);
   g_autofree char *consumer_url = g_strconcat(d.base, "/nothing-here", NULL);
-  g_autofree char *body = g_regex_replace_literal(consumer, text, -1, 0, consumer_url, 0, NULL);
+  g_autofree char *body = with_consumer(text, consumer_url);
   guint status = 0;
   g_autofree char *reply = post(&d, "/onvif/event_service", body, &status);
   const gboolean response = g_str_has_suffix(row->expected, "Response");
@@ -656,11 +662,8 @@ static void test_notify(void)
   Eventd d;
   eventd_start(&d, NULL);
   g_autofree char *request = read_input(examples_dir, "subscribe-device-triggers.xml");
-  g_autoptr(GRegex) address = g_regex_new("http://192\\.0\\.2\\.[0-9]+[^<]*", 0, 0, NULL);
-  g_autofree char *body = g_regex_replace_literal(address, request, -1, 0, consumer_url, 0, NULL);
-  guint status = 0;
-  g_autofree char *reply = post(&d, "/onvif/event_service", body, &status);
-  g_assert_cmpuint(status, ==, 200);
+  g_autofree char *body = with_consumer(request, consumer_url);
+  g_autofree char *reference = subscribe(&d, body);
   send_event(&d, all_events[1]); /* not selected */
   send_event(&d, all_events[3]); /* Relay_1: selected */
   const guint timer = g_timeout_add_seconds(20, give_up, consumer.loop);
@@ -671,8 +674,7 @@ static void test_notify(void)
   g_assert_nonnull(strstr(consumer.received->str, ">tns1:Device/Trigger/Relay</wsnt:Topic>"));
   g_assert_nonnull(strstr(consumer.received->str, "PropertyOperation=\"Initialized\""));
   /* No pull point: it has none to pull. */
-  g_autofree char *reference = reference_of(reply);
-  g_autofree char *pulled = post(&d, reference, PULL("PT0S", "1"), &status);
+  g_autofree char *pulled = post(&d, reference, PULL("PT0S", "1"), NULL);
   g_assert_nonnull(strstr(pulled, "ter:ActionNotSupported"));
   eventd_stop(&d);
   g_main_loop_unref(consumer.loop);
