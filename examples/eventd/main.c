@@ -1,95 +1,18 @@
 /* SPDX-License-Identifier: MIT */
-/* eventd: an ONVIF event service on the library, an example to copy from (README.md). */
+/* eventd: an ONVIF event service on the library, an example to copy from (README.md). The
+ * command line: the options checked and made a configuration, then the service run. */
 #include "events.h"
-#include "platform_host.h"
+#include "player.h"
 #include "service.h"
 
 #include <glib-unix.h>
 #include <stdio.h>
 #include <string.h>
 
-typedef struct {
-  EvdService *service;
-  GMainLoop *loop;
-  GPtrArray *played; /* the events of --events FILE, to play */
-  guint next;
-  guint interval_ms;
-  unsigned count;
-  guint timer, watch; /* 0 once their sources are gone */
-} Player;
-
-static void post(Player *player, Event *event)
-{
-  const guint sent = evd_service_post_event(player->service, event);
-  /* One line per event, so that a program driving the service knows it was handled. */
-  printf("eventd: event %u sent to %u subscription%s\n", ++player->count, sent,
-         sent == 1 ? "" : "s");
-  fflush(stdout);
-}
-
-static gboolean play_next(gpointer data)
-{
-  Player *player = data;
-  if (player->next >= player->played->len) {
-    player->timer = 0;
-    return G_SOURCE_REMOVE;
-  }
-  post(player, g_ptr_array_index(player->played, player->next++));
-  return G_SOURCE_CONTINUE;
-}
-
-/* Events given at run time: one line each on standard input, "delete " before a deletion. */
-static gboolean read_stdin(GIOChannel *channel, GIOCondition condition, gpointer data)
-{
-  Player *player = data;
-  g_autofree char *line = NULL;
-  g_autoptr(GError) error = NULL;
-  const GIOStatus status = g_io_channel_read_line(channel, &line, NULL, NULL, &error);
-  if (status == G_IO_STATUS_AGAIN)
-    return G_SOURCE_CONTINUE;
-  if (status != G_IO_STATUS_NORMAL || (condition & G_IO_HUP && line == NULL)) {
-    g_main_loop_quit(player->loop);
-    player->watch = 0;
-    return G_SOURCE_REMOVE;
-  }
-  Event *event = evd_event_parse(line, "standard input", &error);
-  if (event != NULL) {
-    post(player, event);
-    event_free(event);
-  } else if (error != NULL) {
-    g_printerr("eventd: %s\n", error->message);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 static gboolean quit(gpointer data)
 {
   g_main_loop_quit(data);
   return G_SOURCE_REMOVE;
-}
-
-/* The events of a file, one per line. */
-static GPtrArray *load_events(const char *path, EvdTopicSet *topics, GError **error)
-{
-  g_autofree char *text = NULL;
-  if (!g_file_get_contents(path, &text, NULL, error))
-    return NULL;
-  g_autoptr(GPtrArray) events = g_ptr_array_new_with_free_func((GDestroyNotify)event_free);
-  g_auto(GStrv) lines = g_strsplit(text, "\n", -1);
-  for (guint i = 0; lines[i] != NULL; ++i) {
-    g_autofree char *name = g_strdup_printf("%s line %u", path, i + 1);
-    g_autoptr(GError) line_error = NULL;
-    Event *event = evd_event_parse(lines[i], name, &line_error);
-    if (line_error != NULL) {
-      g_propagate_error(error, g_steal_pointer(&line_error));
-      return NULL;
-    }
-    if (event == NULL)
-      continue;
-    evd_topic_set_add(topics, event);
-    g_ptr_array_add(events, event);
-  }
-  return g_steal_pointer(&events);
 }
 
 static gboolean limit_option(const char *name, int value, guint *limit)
@@ -187,14 +110,14 @@ int main(int argc, char **argv)
   g_autoptr(GPtrArray) played = NULL;
   const gboolean from_stdin = g_strcmp0(events_path, "-") == 0;
   if (topics_path != NULL) {
-    g_autoptr(GPtrArray) announced = load_events(topics_path, topics, &error);
+    g_autoptr(GPtrArray) announced = evd_player_load(topics_path, topics, &error);
     if (announced == NULL) {
       g_printerr("eventd: %s\n", error->message);
       return 2;
     }
   }
   if (events_path != NULL && !from_stdin) {
-    played = load_events(events_path, topics, &error);
+    played = evd_player_load(events_path, topics, &error);
     if (played == NULL) {
       g_printerr("eventd: %s\n", error->message);
       return 2;
@@ -210,22 +133,13 @@ int main(int argc, char **argv)
   printf("eventd: listening on %s\n", evd_service_get_url(service));
   fflush(stdout);
 
-  Player player = {service, loop, played, 0, (guint)interval, 0, 0, 0};
-  if (played != NULL)
-    player.timer = g_timeout_add((guint)interval, play_next, &player);
-  g_autoptr(GIOChannel) channel = NULL;
-  if (from_stdin) {
-    channel = g_io_channel_unix_new(0);
-    player.watch = g_io_add_watch(channel, G_IO_IN | G_IO_HUP | G_IO_ERR, read_stdin, &player);
-  }
+  EvdPlayer *player =
+      evd_player_new(service, loop, g_steal_pointer(&played), (guint)interval, from_stdin);
   const guint term = g_unix_signal_add(SIGTERM, quit, loop);
   const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
   g_main_loop_run(loop);
   g_source_remove(term);
   g_source_remove(interrupt);
-  if (player.timer != 0)
-    g_source_remove(player.timer);
-  if (player.watch != 0)
-    g_source_remove(player.watch);
+  evd_player_free(player);
   return 0;
 }
