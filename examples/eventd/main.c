@@ -9,10 +9,11 @@
 #include <stdio.h>
 #include <string.h>
 
+/* The signal's source stays: main removes both after the loop, whatever ended it. */
 static gboolean quit(gpointer data)
 {
   g_main_loop_quit(data);
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
 }
 
 static gboolean limit_option(const char *name, int value, guint *limit)

@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 #include <libsoup/soup.h>
+#include <signal.h>
 #include <string.h>
 
 static const char *eventd_path;
@@ -50,12 +51,10 @@ static void eventd_start(Eventd *d, const char *const *options)
   d->session = soup_session_new();
 }
 
-/* Closing standard input stops the service; it must exit cleanly. */
-static void eventd_stop(Eventd *d)
+/* The service, once stopped, must exit cleanly. */
+static void eventd_finish(Eventd *d)
 {
   g_autoptr(GError) error = NULL;
-  g_output_stream_close(d->in, NULL, &error);
-  g_assert_no_error(error);
   g_subprocess_wait(d->process, NULL, &error);
   g_assert_no_error(error);
   g_assert_true(g_subprocess_get_if_exited(d->process));
@@ -65,6 +64,15 @@ static void eventd_stop(Eventd *d)
   g_clear_object(&d->process);
   g_free(d->url);
   g_free(d->base);
+}
+
+/* Closing standard input stops the service. */
+static void eventd_stop(Eventd *d)
+{
+  g_autoptr(GError) error = NULL;
+  g_output_stream_close(d->in, NULL, &error);
+  g_assert_no_error(error);
+  eventd_finish(d);
 }
 
 /* Plays one event line and waits until the service has handled it. */
@@ -428,6 +436,20 @@ static void test_address_makes_subscription_again(void)
   eventd_stop(&restarted);
 }
 
+/* SIGTERM and SIGINT stop the service as cleanly as the end of its input, once it runs (the
+ * answer to an event says so). */
+static void test_signals(void)
+{
+  const int signals[] = {SIGTERM, SIGINT};
+  for (guint i = 0; i < G_N_ELEMENTS(signals); ++i) {
+    Eventd d;
+    eventd_start(&d, NULL);
+    send_event(&d, all_events[0]);
+    g_subprocess_send_signal(d.process, signals[i]);
+    eventd_finish(&d);
+  }
+}
+
 /* --- Limits ------------------------------------------------------------------------------- */
 
 static void test_limits(void)
@@ -685,6 +707,8 @@ static void test_notify(void)
 int main(int argc, char **argv)
 {
   g_test_init(&argc, &argv, NULL);
+  /* A critical warning of the service is a failure of the test, through its exit status. */
+  g_setenv("G_DEBUG", "fatal-criticals", TRUE);
   if (argc != 4) {
     g_printerr("usage: %s EVENTD EXAMPLES-DIR INPUTS-DIR\n", argv[0]);
     return 2;
@@ -706,6 +730,7 @@ int main(int argc, char **argv)
   g_test_add_func("/eventd/property-events", test_property_events);
   g_test_add_func("/eventd/address-makes-subscription-again",
                   test_address_makes_subscription_again);
+  g_test_add_func("/eventd/signals", test_signals);
   g_test_add_func("/eventd/limits", test_limits);
   g_test_add_func("/eventd/authentication", test_authentication);
   g_test_add_func("/eventd/notify", test_notify);
