@@ -28,8 +28,10 @@ struct _WseContentParseContext {
   /* Set by the first builder that fails, and never cleared: every later builder refuses to
    * build, and every action of the grammar ends the parse on it. */
   gboolean failed;
-  const Bounds *bounds;     /* the bounds of the parse, never NULL */
-  int too_complex;          /* 1 + the WseLimit that failed the parse, 0 when none did */
+  const Bounds *bounds; /* the bounds of the parse, never NULL */
+  /* 1 + the WseLimit that caused the first failure, 0 when no bound did; a later failure
+   * never changes it, so the message names the bound that stopped the parse. */
+  int too_complex;
   guint tests;              /* tests of the item tests made so far */
   guint64 tree_bytes_left;  /* bytes of strings the trees made from here on may still own */
   guint depth;              /* of the finished tree (of each operand of a split chain) */
@@ -70,7 +72,8 @@ typedef struct {
 } WseContentPredicate;
 
 /* One record: a comparison @Name="string" or @Value="string", or a connective over the
- * records first (and second). */
+ * records first (and second), which are always earlier records of the same predicate (the
+ * merge refuses any other, so no walk over records can loop). */
 typedef enum {
   WSE_PREDICATE_NAME,
   WSE_PREDICATE_VALUE,

@@ -5,10 +5,14 @@
 #include "filter/filter_support.h"
 #include "support/node_count.h"
 #include "topic/topic_filter.h"
+#include "util/bounds.h"
+#include "util/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,17 @@ INSTANTIATE_TEST_SUITE_P(Bounds, AtTheBound, testing::ValuesIn(bounds),
                          [](const testing::TestParamInfo<Bound> &info) {
                            return std::string(info.param.name);
                          });
+
+// A limit added to WseLimit has a row in the table above, found by its message, or fails here.
+TEST(AtTheBoundTable, HasARowForEveryLimit)
+{
+  for (WseLimit limit : wse_test::all_limits()) {
+    wse::GCharPtr message(wse::too_complex_message(wse::kDefaultBounds, limit));
+    EXPECT_TRUE(std::any_of(std::begin(bounds), std::end(bounds), [&message](const Bound &bound) {
+      return std::strcmp(bound.message, message.get()) == 0;
+    })) << message.get();
+  }
+}
 
 class Bounds : public wse_test::NodeLeakCheck {};
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wse_test {
 
@@ -37,6 +38,18 @@ inline std::string convert(WseFilter *filter)
   }
   Subscription owned(made);
   return calls(made);
+}
+
+// Every value of WseLimit, as the enumeration's type registers them: tables with a row per
+// limit check themselves against it, so that a new limit cannot go without its rows.
+inline std::vector<WseLimit> all_limits()
+{
+  auto *limits = static_cast<GEnumClass *>(g_type_class_ref(WSE_TYPE_LIMIT));
+  std::vector<WseLimit> all;
+  for (guint i = 0; i < limits->n_values; ++i)
+    all.push_back(static_cast<WseLimit>(limits->values[i].value));
+  g_type_class_unref(limits);
+  return all;
 }
 
 } // namespace wse_test

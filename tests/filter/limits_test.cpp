@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,9 +143,21 @@ TEST(RunTimeLimits, BuildValuesAreTheCeilings)
   GLogFunc previous = g_log_set_default_handler(
       [](const char *, GLogLevelFlags, const char *, gpointer) {}, nullptr);
   EXPECT_EQ(wse_limits_set(limits, WSE_LIMIT_ENTRIES, 0), 0u);
-  EXPECT_EQ(wse_limits_set(limits, static_cast<WseLimit>(7), 1), 0u);
+  const auto no_limit = static_cast<WseLimit>(wse_test::all_limits().size());
+  EXPECT_EQ(wse_limits_set(limits, no_limit, 1), 0u);
   g_log_set_default_handler(previous, nullptr);
   EXPECT_EQ(wse_limits_get(limits, WSE_LIMIT_ENTRIES), static_cast<guint64>(WSE_MAX_ENTRIES));
+}
+
+// A limit added to WseLimit has a value and a row in the table above, or fails here.
+TEST(RunTimeLimits, EveryLimitHasAValueAndARow)
+{
+  for (WseLimit limit : wse_test::all_limits()) {
+    SCOPED_TRACE(static_cast<int>(limit));
+    EXPECT_GT(wse_limits_get(nullptr, limit), 0u);
+    EXPECT_TRUE(std::any_of(std::begin(limit_cases), std::end(limit_cases),
+                            [limit](const LimitCase &c) { return c.limit == limit; }));
+  }
 }
 
 // A filter copies its limits: changing them later changes no filter made before.

@@ -1,0 +1,68 @@
+# SPDX-License-Identifier: MIT
+# Fails unless the host stand-in defines every function that the platform's headers and its own
+# extras declare, also those that nothing calls yet, and records every condition call of a
+# subscription expression under the name that wse-filter reads back (its call names in tools/).
+# Usage: cmake -DLIBRARY=<libwse-platform> -DNM=<nm> -DSOURCE_DIR=<source> -P check_host.cmake
+cmake_minimum_required(VERSION 3.18...3.25)
+
+set(headers ${SOURCE_DIR}/platform/platform_event.h ${SOURCE_DIR}/platform/platform_cgi.h
+            ${SOURCE_DIR}/platform/host/platform_host.h)
+set(declared "")
+foreach(header IN LISTS headers)
+  file(READ ${header} text)
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
+  string(REGEX MATCHALL "\n[A-Za-z][A-Za-z_ ]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" declarations
+         "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\($" _ "${declaration}")
+    list(APPEND declared ${CMAKE_MATCH_1})
+  endforeach()
+endforeach()
+list(LENGTH declared count)
+if(count LESS 30)
+  message(FATAL_ERROR "found only ${count} declarations in ${headers}")
+endif()
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+set(problems "")
+foreach(name IN LISTS declared)
+  if(NOT symbols MATCHES "[ \n]T ${name}\n")
+    list(APPEND problems "${name} is declared but not defined by ${LIBRARY}")
+  endif()
+endforeach()
+
+# The condition calls, int subscribe_expression_NAME(SubscribeExpression *...): each recorded
+# as NAME, and NAME known to wse-filter.
+file(READ ${SOURCE_DIR}/platform/platform_event.h event_header)
+string(REGEX MATCHALL "\nint subscribe_expression_[a-z_]+\\(SubscribeExpression" calls
+       "${event_header}")
+file(READ ${SOURCE_DIR}/platform/host/subscribe.cpp recorder)
+file(GLOB_RECURSE tool_sources ${SOURCE_DIR}/tools/*.c)
+set(tool "")
+foreach(source IN LISTS tool_sources)
+  file(READ ${source} text)
+  string(APPEND tool "${text}")
+endforeach()
+foreach(call IN LISTS calls)
+  string(REGEX REPLACE "^\nint subscribe_expression_([a-z_]+)\\(.*" "\\1" name "${call}")
+  string(FIND "${recorder}" "return \"${name}\";" at)
+  if(at EQUAL -1)
+    list(APPEND problems
+         "subscribe_expression_${name} is not recorded as ${name} by platform/host/subscribe.cpp")
+  endif()
+  string(FIND "${tool}" "{\"${name}\", " at)
+  if(at EQUAL -1)
+    list(APPEND problems "${name} is no call name of wse-filter (tools/)")
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "the host stand-in lags its headers:\n  ${text}")
+endif()
+list(LENGTH calls call_count)
+message(STATUS "the stand-in defines all ${count} functions and records all ${call_count} calls")
