@@ -5,6 +5,7 @@
 # topic entries that picks its work by dialect and the table of the URL form's round trips.
 # Usage: cmake -DSOURCE_DIR=<source> -P check_dialects.cmake
 cmake_minimum_required(VERSION 3.18...3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/check_support.cmake)
 
 # ";" separates CMake's list elements, and "[" and "]" group them: none of the texts needs them
 # as themselves.
@@ -96,8 +97,5 @@ foreach(dialect IN LISTS dialects)
   endif()
 endforeach()
 
-if(problems)
-  list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "a dialect is missing from a place that names every dialect:\n  ${text}")
-endif()
+fail_on_problems("a dialect is missing from a place that names every dialect")
 message(STATUS "all ${count} dialects are in every place")

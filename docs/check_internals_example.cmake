@@ -3,6 +3,7 @@
 # wse-filter --calls prints for that filter: the note's example cannot drift from the code.
 # Usage: cmake -DTOOL=<wse-filter> [-DEMULATOR=<emulator>] -DNOTE=<internals.md> -P ...
 cmake_minimum_required(VERSION 3.18...3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/check_support.cmake)
 
 set(topic "tns1:Device/Trigger/DigitalInput|tns1:Device/Trigger/Relay//.")
 set(content "boolean(//tt:SimpleItem[@Name=\"InputToken\" and @Value=\"1\"])")
@@ -23,9 +24,5 @@ foreach(part topic content calls)
     list(APPEND problems "the note lacks the example's ${part}: ${${part}}")
   endif()
 endforeach()
-if(problems)
-  list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "docs/internals.md, \"One filter, from its text to the platform's "
-                      "calls\":\n  ${text}")
-endif()
+fail_on_problems("docs/internals.md, \"One filter, from its text to the platform's calls\"")
 message(STATUS "the note's example shows the calls wse-filter prints")

@@ -7,6 +7,7 @@
 # README's row is the test configure.options-table's, the C++ side the limits tests'.
 # Usage: cmake -DSOURCE_DIR=<source> -P check_limits.cmake
 cmake_minimum_required(VERSION 3.18...3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/check_support.cmake)
 
 file(READ ${SOURCE_DIR}/CMakeLists.txt build)
 string(REGEX MATCHALL "\nset\\(WSE_MAX_[A-Z_]+ [^\n]*CACHE" declarations "${build}")
@@ -31,11 +32,7 @@ file(READ ${SOURCE_DIR}/docs/limits.xml.in chapter)
 file(READ ${SOURCE_DIR}/docs/internals.md note)
 file(READ ${SOURCE_DIR}/docs/wse-filter.1.scd.in man_page)
 file(GLOB_RECURSE tool_sources ${SOURCE_DIR}/tools/*.c)
-set(tool "")
-foreach(source IN LISTS tool_sources)
-  file(READ ${source} text)
-  string(APPEND tool "${text}")
-endforeach()
+read_files(tool ${tool_sources})
 # The message of a bad --limit, which lists the names.
 string(REGEX MATCH "--limit takes NAME=VALUE[^;]*" tool "${tool}")
 
@@ -73,8 +70,5 @@ foreach(limit IN LISTS limits)
   endif()
 endforeach()
 
-if(problems)
-  list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "a bound is missing from a place that names every bound:\n  ${text}")
-endif()
+fail_on_problems("a bound is missing from a place that names every bound")
 message(STATUS "all ${count} bounds are in every place: ${bounds}")

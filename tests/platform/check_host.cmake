@@ -4,6 +4,7 @@
 # subscription expression under the name that wse-filter reads back (its call names in tools/).
 # Usage: cmake -DLIBRARY=<libwse-platform> -DNM=<nm> -DSOURCE_DIR=<source> -P check_host.cmake
 cmake_minimum_required(VERSION 3.18...3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_support.cmake)
 
 set(headers ${SOURCE_DIR}/platform/platform_event.h ${SOURCE_DIR}/platform/platform_cgi.h
             ${SOURCE_DIR}/platform/host/platform_host.h)
@@ -42,11 +43,7 @@ string(REGEX MATCHALL "\nint subscribe_expression_[a-z_]+\\(SubscribeExpression"
        "${event_header}")
 file(READ ${SOURCE_DIR}/platform/host/subscribe.cpp recorder)
 file(GLOB_RECURSE tool_sources ${SOURCE_DIR}/tools/*.c)
-set(tool "")
-foreach(source IN LISTS tool_sources)
-  file(READ ${source} text)
-  string(APPEND tool "${text}")
-endforeach()
+read_files(tool ${tool_sources})
 foreach(call IN LISTS calls)
   string(REGEX REPLACE "^\nint subscribe_expression_([a-z_]+)\\(.*" "\\1" name "${call}")
   string(FIND "${recorder}" "return \"${name}\";" at)
@@ -60,9 +57,6 @@ foreach(call IN LISTS calls)
   endif()
 endforeach()
 
-if(problems)
-  list(JOIN problems "\n  " text)
-  message(FATAL_ERROR "the host stand-in lags its headers:\n  ${text}")
-endif()
+fail_on_problems("the host stand-in lags its headers")
 list(LENGTH calls call_count)
 message(STATUS "the stand-in defines all ${count} functions and records all ${call_count} calls")
