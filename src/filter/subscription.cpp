@@ -2,6 +2,7 @@
 // A filter becomes one platform subscription expression: all entries under one conjunction,
 // brought into normal form, each disjunct one alternative.
 #include "content/content_filter.h"
+#include "expression/dnf_size.h"
 #include "expression/normal_form.h"
 #include "filter/filter.h"
 #include "topic/topic_filter.h"
@@ -149,8 +150,8 @@ bool skip(const wse::Bounds &, bool, WseContentFilter *, int *)
 // one that failed.
 template <typename Entry, typename Compile>
 bool add_entries(WseFilter *filter, guint8 kind, GSList *entries, Compile compile,
-                 Expression *Entry::*compiled, Trees &trees, bool too_many_tests,
-                 int *too_complex, GError **error)
+                 Expression *Entry::*compiled, Trees &trees, bool too_many_tests, int *too_complex,
+                 GError **error)
 {
   guint index = 0;
   for (GSList *l = entries; l != nullptr; l = l->next) {
