@@ -33,15 +33,21 @@ std::string case_name(const testing::TestParamInfo<Case> &info)
   return info.param.name;
 }
 
+// The tree an operation gives for the case's input, in the notation of the case.
+void expect_tree(Expression *(*operation)(Expression *), const Case &c)
+{
+  wse_test::TreeBuilder trees;
+  Node input = Node::take(trees.parse(c.input));
+  Node result = Node::take(operation(input.get()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(notation(result.get()), c.expected);
+}
+
 class ToDnf : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Case> {};
 
 TEST_P(ToDnf, GivesTheExpectedTree)
 {
-  wse_test::TreeBuilder trees;
-  Node input = Node::take(trees.parse(GetParam().input));
-  Node result = Node::take(expression_to_dnf(input.get()));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(notation(result.get()), GetParam().expected);
+  expect_tree(expression_to_dnf, GetParam());
 }
 
 const Case to_dnf_cases[] = {
@@ -75,11 +81,7 @@ class Normalize : public wse_test::NodeLeakCheck, public testing::WithParamInter
 
 TEST_P(Normalize, GivesTheExpectedTree)
 {
-  wse_test::TreeBuilder trees;
-  Node input = Node::take(trees.parse(GetParam().input));
-  Node result = Node::take(expression_normalize(input.get()));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(notation(result.get()), GetParam().expected);
+  expect_tree(expression_normalize, GetParam());
 }
 
 const Case normalize_cases[] = {
@@ -327,17 +329,21 @@ void expect_same_as_recursive(Expression *tree, Expression *(*library)(Expressio
       << what << " of " << text.get();
 }
 
+// Each operation that the tree is an argument of.
+void expect_operations_as_recursive(Expression *tree)
+{
+  expect_same_as_recursive(tree, expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
+  expect_same_as_recursive(tree, expression_normalize, wse_test::recursive::normalize, "normalize");
+  if (IS_OR_OP(tree))
+    expect_same_as_recursive(tree, or_op_to_dnf, wse_test::recursive::or_to_dnf, "or_to_dnf");
+}
+
 TEST_F(NormalFormSharing, MatchesTheRecursiveStepsNodeForNode)
 {
   std::mt19937 rng(99);
   for (int i = 0; i < 3000; ++i) {
     Node tree = Node::take(random_tree(rng, 5));
-    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
-    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
-                             "normalize");
-    if (IS_OR_OP(tree.get()))
-      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
-                               "or_to_dnf");
+    expect_operations_as_recursive(tree.get());
     if (HasFatalFailure())
       return;
   }
@@ -391,12 +397,7 @@ TEST_F(NormalFormSharing, SharedSubtreesMatchTheRecursiveStepsNodeForNode)
     if (size.disjuncts > 500 || size.tests > 4000)
       continue;
     ++compared;
-    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
-    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
-                             "normalize");
-    if (IS_OR_OP(tree.get()))
-      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
-                               "or_to_dnf");
+    expect_operations_as_recursive(tree.get());
     if (HasFatalFailure())
       return;
   }
