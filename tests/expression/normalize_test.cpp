@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Normal form: the rewriting examples, node sharing, and agreement with a truth table.
+#include "expression/conjunction_form.h"
 #include "expression/normal_form.h"
 #include "expression/normalize.h"
 #include "expression/recursive_dnf.h"
@@ -524,6 +525,79 @@ void expect_conjunction_as_recursive(const std::vector<Node> &trees)
                            "to_dnf");
   expect_same_as_recursive(conjunction.get(), expression_normalize, wse_test::recursive::normalize,
                            "normalize");
+}
+
+// Conjunctions of entries in the shape that ConjunctionForm reads directly (tests, conjunctions
+// of tests, one disjunction of such conjunctions) and in shapes just outside it: the direct
+// reading gives what the rewriting gives, size included. Letters repeat, so keys and nodes
+// are shared between entries.
+TEST_F(NormalFormSharing, DirectReadingMatchesTheRewriting)
+{
+  const std::vector<std::string> inside = {"a", "!b", "and(c)", "and(a, !d, e)"};
+  const std::vector<std::string> disjunctions = {"or(and(f))", "or(and(a, g), and(!h))",
+                                                 "or(and(b), and(c, d), and(!e, f, a))"};
+  const std::vector<std::string> outside = {"true",
+                                            "and()",
+                                            "or()",
+                                            "not(a)",
+                                            "or(a, and(b))",
+                                            "or(and(a), and())",
+                                            "and(a, or(and(b), and(c)))",
+                                            "or(and(a), or(and(b)))",
+                                            "and(a, true)"};
+  std::mt19937 rng(3105);
+  auto pick = [&rng](const std::vector<std::string> &from) { return from[rng() % from.size()]; };
+  int direct = 0, general = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<std::string> texts;
+    for (int n = static_cast<int>(rng() % 6); n > 0; --n)
+      texts.push_back(pick(inside));
+    const int ors = static_cast<int>(rng() % 3); // two are outside
+    for (int i = 0; i < ors; ++i)
+      texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(rng() % (texts.size() + 1)),
+                   pick(disjunctions));
+    const bool is_outside = rng() % 4 == 0;
+    if (is_outside)
+      texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(rng() % (texts.size() + 1)),
+                   pick(outside));
+    if (texts.empty())
+      continue;
+    std::string joined;
+    for (const std::string &text : texts)
+      joined += (joined.empty() ? "" : ", ") + text;
+    SCOPED_TRACE("and(" + joined + ")");
+
+    wse_test::TreeBuilder builder;
+    std::vector<Node> trees;
+    std::vector<Expression *> borrowed;
+    for (const std::string &text : texts) {
+      trees.push_back(Node::take(builder.parse(text.c_str())));
+      borrowed.push_back(trees.back().get());
+    }
+    const wse::ConjunctionForm form(borrowed.data(), borrowed.size());
+    ASSERT_EQ(form.direct(), !is_outside && ors <= 1);
+    (form.direct() ? direct : general)++;
+
+    Alternatives read, rewritten;
+    EXPECT_EQ(form.normalize(&read),
+              wse::normal_form_normalize_conjunction(borrowed.data(), borrowed.size(), &rewritten));
+    EXPECT_EQ(read.text(), rewritten.text());
+    EXPECT_EQ(form.normalize(nullptr),
+              wse::normal_form_normalize_conjunction(borrowed.data(), borrowed.size(), nullptr));
+    // Without caps, and with caps that the conjunction passes.
+    for (guint64 cap : {guint64{G_MAXUINT32}, guint64{1}, guint64{4}}) {
+      const ExpressionDnfSize direct_size = form.size(cap, cap * 3);
+      const ExpressionDnfSize counted =
+          wse::normal_form_conjunction_size(borrowed.data(), borrowed.size(), cap, cap * 3);
+      EXPECT_EQ(direct_size.disjuncts, counted.disjuncts) << "cap " << cap;
+      EXPECT_EQ(direct_size.tests, counted.tests) << "cap " << cap;
+    }
+    if (HasFailure())
+      return;
+  }
+  // Both ways were taken often.
+  EXPECT_GT(direct, 200);
+  EXPECT_GT(general, 100);
 }
 
 TEST_F(NormalFormSharing, ManyEntriesMatchTheRecursiveSteps)
