@@ -1,6 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 // Disjunctive normal form of expression trees: the engine's front, and with it the rest of its
-// interface (negation, the kind tests, the size count).
+// interface (negation, the kind tests, the size count). The conversion reads the normal form of
+// its entries through conjunction_form.h; these operations stay for trees that exist, which is
+// how the tests compare the engine with the literal rewriting steps.
 //
 // Every argument is borrowed; every result is a new reference, which may share nodes with the
 // argument or be the argument itself. Only negation creates new test nodes. How the engine
