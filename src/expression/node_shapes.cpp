@@ -2,7 +2,7 @@
 // How this fits into the normal-form engine: docs/internals.md.
 #include "expression/node_shapes.h"
 
-#include "expression/normalize.h"
+#include "expression/kind_tests.h"
 
 namespace wse {
 

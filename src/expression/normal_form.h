@@ -5,8 +5,7 @@
 #ifndef WSE_EXPRESSION_NORMAL_FORM_H
 #define WSE_EXPRESSION_NORMAL_FORM_H
 
-#include "expression/node_shapes.h"
-#include "expression/normalize.h"
+#include "expression/expression.h"
 
 #include <cstddef>
 
@@ -32,7 +31,7 @@ protected:
 
 enum class NormalKind { False, True, Alternatives };
 
-// expression_to_dnf, or_op_to_dnf and expression_normalize (see normalize.h).
+// What expression_to_dnf, or_op_to_dnf and expression_normalize give (normalize.h).
 Expression *normal_form_to_dnf(Expression *self);
 Expression *normal_form_or_to_dnf(Expression *self);
 Expression *normal_form_normalize(Expression *self);
@@ -42,10 +41,6 @@ Expression *normal_form_normalize(Expression *self);
 // complements) the visitor, when given, gets in order. The trees are borrowed.
 NormalKind normal_form_normalize_conjunction(Expression *const *trees, std::size_t count,
                                              NormalFormVisitor *visitor);
-
-// expression_dnf_size of a new AndOp with the trees as its children.
-ExpressionDnfSize normal_form_conjunction_size(Expression *const *trees, std::size_t count,
-                                               guint64 max_disjuncts, guint64 max_tests);
 
 } // namespace wse
 

@@ -2,7 +2,7 @@
 // How this fits into the normal-form engine: docs/internals.md.
 #include "expression/terms.h"
 
-#include "expression/normalize.h"
+#include "expression/negation.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -23,7 +23,8 @@ enum class Constant : unsigned char { None, True, False };
 
 // Negation is applied to nodes of the argument only (it never creates a NotOp, so what it
 // meets below a NotOp is the argument's), and a Negated term reads its children once, when
-// first asked: that is negation's result, shared wherever the rewriting puts it.
+// first asked: that is negation's result, shared wherever the rewriting puts it. Each part
+// made on first use (children, flat, single, made) is made once and never changes.
 struct Term {
   NodeShape kind = NodeShape::Bare;
   Source source = Source::Input;
@@ -39,7 +40,9 @@ struct Term {
   // a disjunction keeps its alternatives in order. Read by anything else, the term settles
   // into children once and for all.
   std::vector<Term *> *own = nullptr; // in the run's store of such vectors, while in use
-  bool shared = false;                // held in more than one place: read, never changed
+  // Held in more than one place: read, never changed. Terms::share sets it before a term is
+  // held in one more place, so a writable term is held in exactly one.
+  bool shared = false;
 };
 
 class Terms {

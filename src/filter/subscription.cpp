@@ -2,7 +2,7 @@
 // A filter becomes one platform subscription expression: all entries under one conjunction,
 // brought into normal form, each disjunct one alternative.
 #include "content/content_filter.h"
-#include "expression/normal_form.h"
+#include "expression/conjunction_form.h"
 #include "filter/filter.h"
 #include "topic/topic_filter.h"
 #include "util/inline_arena.h"
@@ -149,8 +149,8 @@ bool skip(const wse::Bounds &, bool, WseContentFilter *, int *)
 // one that failed.
 template <typename Entry, typename Compile>
 bool add_entries(WseFilter *filter, guint8 kind, GSList *entries, Compile compile,
-                 Expression *Entry::*compiled, Trees &trees, bool too_many_tests,
-                 int *too_complex, GError **error)
+                 Expression *Entry::*compiled, Trees &trees, bool too_many_tests, int *too_complex,
+                 GError **error)
 {
   guint index = 0;
   for (GSList *l = entries; l != nullptr; l = l->next) {
@@ -208,15 +208,15 @@ private:
 // unless tests of the longest strings the filter can hold stay within the bound: a test hands
 // over its key twice at most, its value and a prefix; keys ("topic" and a number) and prefixes
 // are short, and any other string is no longer than the filter's texts.
-bool exceeds_subscription_bytes(const Trees &trees, guint64 tests, const WseFilter *filter,
-                                GError **error)
+bool exceeds_subscription_bytes(const wse::ConjunctionForm &form, guint64 tests,
+                                const WseFilter *filter, GError **error)
 {
   const guint64 bound = filter->bounds.subscription_bytes;
   const guint64 per_test = 3 * MAX(filter->text_bytes, 16) + 8;
   if (tests <= bound / per_test)
     return false;
   ByteCounter counter(bound);
-  wse::normal_form_normalize_conjunction(trees.data(), trees.size(), &counter);
+  form.normalize(&counter);
   if (!counter.exceeded())
     return false;
   wse::set_too_complex(error, filter->bounds, WSE_LIMIT_SUBSCRIPTION_BYTES);
@@ -263,11 +263,11 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
   // Remote clients choose the filter: a conjunction of n two-way disjunctions has 2^n
   // disjuncts, so measure the normal form before building it. An entry's normal form is never
   // larger than the conjunction's: the others have an alternative at least.
+  const wse::ConjunctionForm form(trees.data(), trees.size());
   ExpressionDnfSize size = {0, 0};
   const wse::Bounds &bounds = filter->bounds;
   if (too_complex < 0)
-    size = wse::normal_form_conjunction_size(trees.data(), trees.size(), bounds.disjuncts,
-                                             bounds.tests);
+    size = form.size(bounds.disjuncts, bounds.tests);
   if (too_complex < 0 && size.disjuncts > bounds.disjuncts)
     too_complex = WSE_LIMIT_DISJUNCTS;
   else if (too_complex < 0 && size.tests > bounds.tests)
@@ -276,12 +276,11 @@ gboolean wse_filter_to_subscription(WseFilter *filter, SubscribeExpression **sub
     wse::set_too_complex(error, bounds, static_cast<WseLimit>(too_complex));
     return FALSE;
   }
-  if (exceeds_subscription_bytes(trees, size.tests, filter, error))
+  if (exceeds_subscription_bytes(form, size.tests, filter, error))
     return FALSE;
 
   Emitter emitter;
-  const wse::NormalKind kind = wse::normal_form_normalize_conjunction(
-      trees.data(), trees.size(), subscription != nullptr ? &emitter : nullptr);
+  const wse::NormalKind kind = form.normalize(subscription != nullptr ? &emitter : nullptr);
   if (kind == wse::NormalKind::False) {
     wse_set_error(error, WSE_ERROR_NO_MATCH, "specified filter does not match anything");
     return FALSE;

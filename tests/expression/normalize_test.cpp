@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Normal form: the rewriting examples, node sharing, and agreement with a truth table.
+#include "expression/conjunction_form.h"
 #include "expression/normal_form.h"
 #include "expression/normalize.h"
 #include "expression/recursive_dnf.h"
@@ -33,15 +34,21 @@ std::string case_name(const testing::TestParamInfo<Case> &info)
   return info.param.name;
 }
 
+// The tree an operation gives for the case's input, in the notation of the case.
+void expect_tree(Expression *(*operation)(Expression *), const Case &c)
+{
+  wse_test::TreeBuilder trees;
+  Node input = Node::take(trees.parse(c.input));
+  Node result = Node::take(operation(input.get()));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(notation(result.get()), c.expected);
+}
+
 class ToDnf : public wse_test::NodeLeakCheck, public testing::WithParamInterface<Case> {};
 
 TEST_P(ToDnf, GivesTheExpectedTree)
 {
-  wse_test::TreeBuilder trees;
-  Node input = Node::take(trees.parse(GetParam().input));
-  Node result = Node::take(expression_to_dnf(input.get()));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(notation(result.get()), GetParam().expected);
+  expect_tree(expression_to_dnf, GetParam());
 }
 
 const Case to_dnf_cases[] = {
@@ -75,11 +82,7 @@ class Normalize : public wse_test::NodeLeakCheck, public testing::WithParamInter
 
 TEST_P(Normalize, GivesTheExpectedTree)
 {
-  wse_test::TreeBuilder trees;
-  Node input = Node::take(trees.parse(GetParam().input));
-  Node result = Node::take(expression_normalize(input.get()));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(notation(result.get()), GetParam().expected);
+  expect_tree(expression_normalize, GetParam());
 }
 
 const Case normalize_cases[] = {
@@ -327,17 +330,21 @@ void expect_same_as_recursive(Expression *tree, Expression *(*library)(Expressio
       << what << " of " << text.get();
 }
 
+// Each operation that the tree is an argument of.
+void expect_operations_as_recursive(Expression *tree)
+{
+  expect_same_as_recursive(tree, expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
+  expect_same_as_recursive(tree, expression_normalize, wse_test::recursive::normalize, "normalize");
+  if (IS_OR_OP(tree))
+    expect_same_as_recursive(tree, or_op_to_dnf, wse_test::recursive::or_to_dnf, "or_to_dnf");
+}
+
 TEST_F(NormalFormSharing, MatchesTheRecursiveStepsNodeForNode)
 {
   std::mt19937 rng(99);
   for (int i = 0; i < 3000; ++i) {
     Node tree = Node::take(random_tree(rng, 5));
-    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
-    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
-                             "normalize");
-    if (IS_OR_OP(tree.get()))
-      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
-                               "or_to_dnf");
+    expect_operations_as_recursive(tree.get());
     if (HasFatalFailure())
       return;
   }
@@ -391,12 +398,7 @@ TEST_F(NormalFormSharing, SharedSubtreesMatchTheRecursiveStepsNodeForNode)
     if (size.disjuncts > 500 || size.tests > 4000)
       continue;
     ++compared;
-    expect_same_as_recursive(tree.get(), expression_to_dnf, wse_test::recursive::to_dnf, "to_dnf");
-    expect_same_as_recursive(tree.get(), expression_normalize, wse_test::recursive::normalize,
-                             "normalize");
-    if (IS_OR_OP(tree.get()))
-      expect_same_as_recursive(tree.get(), or_op_to_dnf, wse_test::recursive::or_to_dnf,
-                               "or_to_dnf");
+    expect_operations_as_recursive(tree.get());
     if (HasFatalFailure())
       return;
   }
@@ -523,6 +525,79 @@ void expect_conjunction_as_recursive(const std::vector<Node> &trees)
                            "to_dnf");
   expect_same_as_recursive(conjunction.get(), expression_normalize, wse_test::recursive::normalize,
                            "normalize");
+}
+
+// Conjunctions of entries in the shape that ConjunctionForm reads directly (tests, conjunctions
+// of tests, one disjunction of such conjunctions) and in shapes just outside it: the direct
+// reading gives what the rewriting gives, size included. Letters repeat, so keys and nodes
+// are shared between entries.
+TEST_F(NormalFormSharing, DirectReadingMatchesTheRewriting)
+{
+  const std::vector<std::string> inside = {"a", "!b", "and(c)", "and(a, !d, e)"};
+  const std::vector<std::string> disjunctions = {"or(and(f))", "or(and(a, g), and(!h))",
+                                                 "or(and(b), and(c, d), and(!e, f, a))"};
+  const std::vector<std::string> outside = {"true",
+                                            "and()",
+                                            "or()",
+                                            "not(a)",
+                                            "or(a, and(b))",
+                                            "or(and(a), and())",
+                                            "and(a, or(and(b), and(c)))",
+                                            "or(and(a), or(and(b)))",
+                                            "and(a, true)"};
+  std::mt19937 rng(3105);
+  auto pick = [&rng](const std::vector<std::string> &from) { return from[rng() % from.size()]; };
+  int direct = 0, general = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<std::string> texts;
+    for (int n = static_cast<int>(rng() % 6); n > 0; --n)
+      texts.push_back(pick(inside));
+    const int ors = static_cast<int>(rng() % 3); // two are outside
+    for (int i = 0; i < ors; ++i)
+      texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(rng() % (texts.size() + 1)),
+                   pick(disjunctions));
+    const bool is_outside = rng() % 4 == 0;
+    if (is_outside)
+      texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(rng() % (texts.size() + 1)),
+                   pick(outside));
+    if (texts.empty())
+      continue;
+    std::string joined;
+    for (const std::string &text : texts)
+      joined += (joined.empty() ? "" : ", ") + text;
+    SCOPED_TRACE("and(" + joined + ")");
+
+    wse_test::TreeBuilder builder;
+    std::vector<Node> trees;
+    std::vector<Expression *> borrowed;
+    for (const std::string &text : texts) {
+      trees.push_back(Node::take(builder.parse(text.c_str())));
+      borrowed.push_back(trees.back().get());
+    }
+    const wse::ConjunctionForm form(borrowed.data(), borrowed.size());
+    ASSERT_EQ(form.direct(), !is_outside && ors <= 1);
+    (form.direct() ? direct : general)++;
+
+    Alternatives read, rewritten;
+    EXPECT_EQ(form.normalize(&read),
+              wse::normal_form_normalize_conjunction(borrowed.data(), borrowed.size(), &rewritten));
+    EXPECT_EQ(read.text(), rewritten.text());
+    EXPECT_EQ(form.normalize(nullptr),
+              wse::normal_form_normalize_conjunction(borrowed.data(), borrowed.size(), nullptr));
+    // Without caps, and with caps that the conjunction passes.
+    for (guint64 cap : {guint64{G_MAXUINT32}, guint64{1}, guint64{4}}) {
+      const ExpressionDnfSize direct_size = form.size(cap, cap * 3);
+      const ExpressionDnfSize counted =
+          wse::normal_form_conjunction_size(borrowed.data(), borrowed.size(), cap, cap * 3);
+      EXPECT_EQ(direct_size.disjuncts, counted.disjuncts) << "cap " << cap;
+      EXPECT_EQ(direct_size.tests, counted.tests) << "cap " << cap;
+    }
+    if (HasFailure())
+      return;
+  }
+  // Both ways were taken often.
+  EXPECT_GT(direct, 200);
+  EXPECT_GT(general, 100);
 }
 
 TEST_F(NormalFormSharing, ManyEntriesMatchTheRecursiveSteps)
