@@ -44,7 +44,9 @@ gboolean wse_topic_filter_exceeds(const WseTopicFilter *entry, guint64 max_disju
  * topic tree is one of some alternative of a subscription, so the sum over a filter's entries
  * is a floor of its subscription's tests. */
 guint64 wse_topic_filter_tests(const WseTopicFilter *entry);
-/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
+/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference).
+ * Kept as the entries' documented operation, though the conversion reads the trees in place
+ * and builds no conjunction: only tests and fuzz targets call it. */
 gboolean wse_topic_filter_to_subscription(WseTopicFilter *entry, Expression *conjunction,
                                           GError **error);
 /* Compiles if needed and appends the entry's topic text to builder. */
