@@ -12,34 +12,26 @@ namespace {
 
 using View = std::string_view;
 
-// The size pass and the writing pass are one walk with two sinks, so that the size cannot
-// drift from what is written.
-class CountSink {
+// The size pass and the writing pass are one walk, so that the size cannot drift from what is
+// written; the sink writes only where it has room (once one function, not two instances: the
+// devices pay for code size).
+class Sink {
 public:
-  void put(View text) { size_ += text.size(); }
-  void put(char) { ++size_; }
+  explicit Sink(char *out) : out_(out) {}
+  void put(View text)
+  {
+    if (out_ != nullptr)
+      std::memcpy(out_ + static_cast<std::size_t>(size_), text.data(), text.size());
+    size_ += text.size();
+  }
+  void put(char c) { put(View(&c, 1)); }
   guint64 size() const { return size_; }
 
 private:
+  char *out_;
   guint64 size_ = 0;
 };
 
-class WriteSink {
-public:
-  explicit WriteSink(char *out) : out_(out) {}
-  void put(View text)
-  {
-    std::memcpy(out_, text.data(), text.size());
-    out_ += text.size();
-  }
-  void put(char c) { *out_++ = c; }
-  void finish() { *out_ = '\0'; }
-
-private:
-  char *out_;
-};
-
-template <typename Sink>
 void rewrite_segment(Sink &sink, View segment, bool last, const PrefixWords &words)
 {
   const std::size_t colon = segment.find(':');
@@ -59,7 +51,7 @@ void rewrite_segment(Sink &sink, View segment, bool last, const PrefixWords &wor
   }
 }
 
-template <typename Sink> void rewrite(Sink &sink, View text, const PrefixWords &words)
+void rewrite(Sink &sink, View text, const PrefixWords &words)
 {
   if (text == "//.") {
     sink.put(text);
@@ -100,16 +92,16 @@ const char *DeclaredPrefixes::word_of(View prefix) const
 
 guint64 topic_rewritten_size(View text, const PrefixWords &words)
 {
-  CountSink sink;
+  Sink sink(nullptr);
   rewrite(sink, text, words);
   return sink.size();
 }
 
 void topic_rewrite_prefixes(char *out, View text, const PrefixWords &words)
 {
-  WriteSink sink(out);
+  Sink sink(out);
   rewrite(sink, text, words);
-  sink.finish();
+  out[static_cast<std::size_t>(sink.size())] = '\0';
 }
 
 std::string topic_without_blanks(View text)
