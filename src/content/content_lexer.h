@@ -26,7 +26,6 @@ typedef struct _WseContentLexer {
   void *scanner;     /* flex's state; owns the copy of the text */
   gsize position;    /* offset of the first byte not consumed yet */
   gsize token_start; /* offset of the token delivered last */
-  int path_rules;    /* the start condition whose path rules fit the text */
   gsize room_used;   /* bytes of room handed out, in blocks of alignof(std::max_align_t) */
   alignas(std::max_align_t) unsigned char room[WSE_CONTENT_LEXER_ROOM];
 } WseContentLexer;
