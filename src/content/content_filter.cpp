@@ -9,7 +9,6 @@
 
 namespace wse {
 
-// Decoding the text in place only ever shortens it.
 WseContentFilter *wse_content_filter_new(const char *dialect, const char *text)
 {
   WseContentFilter *entry = g_new0(WseContentFilter, 1);
@@ -38,6 +37,7 @@ gboolean wse_content_filter_compile(WseContentFilter *entry, const Bounds &bound
 
   if (g_strcmp0(entry->dialect, WSE_DIALECT_ITEM_FILTER_URLENCODED) == 0) {
     // Once per entry, also when the parse below fails: the decoded text may hold a "%".
+    // Decoding in place only ever shortens the text, so the entry's own copy holds it.
     if (!entry->decoded && entry->text != nullptr)
       CGI_decode(entry->text);
     entry->decoded = TRUE;

@@ -9,12 +9,32 @@
 
 #include <glib.h>
 
+#include <cstddef>
+
 namespace wse {
 
 typedef struct _WseContentParseContext WseContentParseContext;
-typedef struct _WseContentLexer WseContentLexer;
 
-/* A new instance that registers the strings it delivers in context. */
+/* Room inside an instance for the scanner's state and buffer and the copy of an ordinary text,
+ * so that a parse allocates none of them. */
+#define WSE_CONTENT_LEXER_ROOM 512
+
+/* An instance may live in the frame of its parse (wse_content_lexer_init, _clear). What flex
+ * asks for comes from room, one block after the other, while it fits; the rest from the heap. */
+typedef struct _WseContentLexer {
+  WseContentParseContext *context;
+  void *scanner;     /* flex's state; owns the copy of the text */
+  gsize position;    /* offset of the first byte not consumed yet */
+  gsize token_start; /* offset of the token delivered last */
+  gsize room_used;   /* bytes of room handed out, in blocks of alignof(std::max_align_t) */
+  alignas(std::max_align_t) unsigned char room[WSE_CONTENT_LEXER_ROOM];
+} WseContentLexer;
+
+/* Makes lexer an instance that registers the strings it delivers in context. */
+void wse_content_lexer_init(WseContentLexer *lexer, WseContentParseContext *context);
+/* Releases what an instance made by wse_content_lexer_init() holds. */
+void wse_content_lexer_clear(WseContentLexer *lexer);
+/* A new instance on the heap, as wse_content_lexer_init() makes it. */
 WseContentLexer *wse_content_lexer_new(WseContentParseContext *context);
 /* The longest text the lexer takes: flex counts its buffer, the text and two end bytes, in an
  * int, and positions are ints too. */
@@ -31,7 +51,7 @@ gboolean wse_content_lexer_scan_string(WseContentLexer *lexer, const char *text)
 int wse_content_lexer_next_token(WseContentLexer *lexer, char **token_value);
 /* Offset of the token delivered last. */
 int wse_content_lexer_token_position(const WseContentLexer *lexer);
-/* Releases the copy of the text and the instance. */
+/* Releases the copy of the text and an instance made by wse_content_lexer_new(). */
 void wse_content_lexer_free(WseContentLexer *lexer);
 
 } // namespace wse

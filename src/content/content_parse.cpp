@@ -226,13 +226,16 @@ Expression *parse(const char *text, char **error_message, WseContentParseReport 
   context.split_conjuncts = conjuncts != nullptr;
   context.conjuncts = conjuncts;
   const guint conjuncts_before = conjuncts != nullptr ? conjuncts->len : 0;
-  context.lexer = wse_content_lexer_new(&context);
+  // The scanner lives in this frame, and so do its state and an ordinary text's copy.
+  WseContentLexer lexer;
+  wse_content_lexer_init(&lexer, &context);
+  context.lexer = &lexer;
   // A text longer than the lexer takes is too complex, as one past the bound on filter bytes.
   const bool too_long = !wse_content_lexer_scan_string(context.lexer, text);
   // An action that failed ends the parse; one that went on would still fail it.
   const bool accepted = !too_long && wse_content_yyparse(&context) == 0 && !context.failed;
   const int stop = wse_content_lexer_token_position(context.lexer);
-  wse_content_lexer_free(std::exchange(context.lexer, nullptr));
+  wse_content_lexer_clear(std::exchange(context.lexer, nullptr));
 
   const bool too_complex = too_long || context.too_complex != 0;
   if (too_complex)

@@ -15,6 +15,7 @@
 %define parse.error verbose
 %define api.header.include {"content/grammar.h"}
 %expect 0
+%define api.token.raw
 
 %parse-param {wse::WseContentParseContext *context}
 %lex-param {wse::WseContentParseContext *context}
@@ -59,24 +60,25 @@ static void wse_content_yyerror(WseContentParseContext *context, const char *mes
   wse::WseContentPredicate predicate;
 }
 
-/* Codes and printed names are part of the language's messages; the end token keeps the
- * traditional name "$end" that newer generators would otherwise replace. */
+/* Printed names are part of the language's messages; the end token keeps the traditional name
+ * "$end" that newer generators would otherwise replace. The codes are the parser's own symbol
+ * numbers (api.token.raw), so that no token is translated on its way in. */
 %token END 0 "$end"
-%token BOOLEAN 258 "boolean"
-%token AND 259 "and"
-%token OR 260 "or"
-%token NOT 261 "not"
-%token EQUALS 262 "="
-%token LEFT_PAREN 263 "("
-%token RIGHT_PAREN 264 ")"
-%token <string> STRING 265
-%token SIMPLE_ITEM 266 "//SimpleItem"
-%token ELEMENT_ITEM 267 "//ElementItem"
-%token NAME 268 "@Name"
-%token VALUE 269 "@Value"
-%token LEFT_BRACKET 270 "["
-%token RIGHT_BRACKET 271 "]"
-%token FAIL_TO_MATCH_TOKEN 272
+%token BOOLEAN "boolean"
+%token AND "and"
+%token OR "or"
+%token NOT "not"
+%token EQUALS "="
+%token LEFT_PAREN "("
+%token RIGHT_PAREN ")"
+%token <string> STRING
+%token SIMPLE_ITEM "//SimpleItem"
+%token ELEMENT_ITEM "//ElementItem"
+%token NAME "@Name"
+%token VALUE "@Value"
+%token LEFT_BRACKET "["
+%token RIGHT_BRACKET "]"
+%token FAIL_TO_MATCH_TOKEN
 
 %type <tree> filter_expression and_filter_expression primary_filter_expression bool_expr
 %type <tree> path_expr

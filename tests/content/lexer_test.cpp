@@ -212,6 +212,24 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionRow{"TrailingWhiteSpace", "( \t", {0, 3}}),
     wse_test::row_name<PositionRow>);
 
+// Every token of text with its position, as the library's lexer finds them.
+std::vector<wse_test::FullRulesToken> library_tokens(const std::string &text)
+{
+  WseContentParseContext context = {};
+  context.lexer = wse_content_lexer_new(&context);
+  wse_content_lexer_scan_string(context.lexer, text.c_str());
+  std::vector<wse_test::FullRulesToken> tokens;
+  for (int code = -1; code != WSE_CONTENT_TOKEN_END;) {
+    char *value = nullptr;
+    code = wse_content_lexer_next_token(context.lexer, &value);
+    tokens.push_back({code, wse_content_lexer_token_position(context.lexer)});
+  }
+  wse_content_lexer_free(context.lexer);
+  context.lexer = nullptr;
+  wse_content_parse_context_clear(&context);
+  return tokens;
+}
+
 // The library narrows the path rules where a text allows it; the tokens and their positions
 // stay those of the rules as the language writes them. Texts made of the pieces that paths,
 // prefixes and strings are made of, many ":" and "/" among them.
@@ -227,21 +245,21 @@ TEST_F(ParseLeakCheck, TokensAreThoseOfTheFullRules)
     std::string text;
     for (int i = count(random); i > 0; --i)
       text += pieces[piece(random)];
+    ASSERT_EQ(library_tokens(text), wse_test::full_rules_tokens(text)) << "text: " << text;
+  }
+}
 
-    WseContentParseContext context = {};
-    context.lexer = wse_content_lexer_new(&context);
-    wse_content_lexer_scan_string(context.lexer, text.c_str());
-    std::vector<wse_test::FullRulesToken> tokens;
-    for (int code = -1; code != WSE_CONTENT_TOKEN_END;) {
-      char *value = nullptr;
-      code = wse_content_lexer_next_token(context.lexer, &value);
-      tokens.push_back({code, wse_content_lexer_token_position(context.lexer)});
-    }
-    wse_content_lexer_free(context.lexer);
-    context.lexer = nullptr;
-    wse_content_parse_context_clear(&context);
-
-    ASSERT_EQ(tokens, wse_test::full_rules_tokens(text)) << "text: " << text;
+// The scanner's state and the copy of a short text share the room inside the instance, a
+// longer text's copy goes to the heap: every length across that edge scans the same.
+TEST_F(ParseLeakCheck, TextsAcrossTheRoomScanAlike)
+{
+  const std::string pattern = "boolean(//tt:SimpleItem[@Name=\"a b\" and not(@Value=\"1\")]) or ";
+  std::string text;
+  while (text.size() < WSE_CONTENT_LEXER_ROOM + 64)
+    text += pattern;
+  for (std::size_t length = 0; length <= WSE_CONTENT_LEXER_ROOM + 64; ++length) {
+    const std::string prefix = text.substr(0, length);
+    ASSERT_EQ(library_tokens(prefix), wse_test::full_rules_tokens(prefix)) << "length " << length;
   }
 }
 
