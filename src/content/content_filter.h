@@ -33,7 +33,9 @@ gboolean wse_content_filter_to_url_params(WseContentFilter *entry, const Bounds 
                                           guint64 *tree_bytes, GString *builder, GError **error);
 gboolean wse_content_filter_to_url_params(WseContentFilter *entry, GString *builder,
                                           GError **error);
-/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference). */
+/* Compiles if needed and appends the tree to conjunction (an AndOp, which takes a reference).
+ * Kept as the entries' documented operation, though the conversion reads the trees in place
+ * and builds no conjunction: only tests and fuzz targets call it. */
 gboolean wse_content_filter_to_subscription(WseContentFilter *entry, Expression *conjunction,
                                             GError **error);
 
