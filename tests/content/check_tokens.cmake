@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Fails unless a token or a rule of the ItemFilter grammar is in every place that lists them:
-# each token of grammar.y is returned by the lexer and, with its code, by the full rules lexer of
-# the tests; each word of the language is in the content fuzz target's dictionary; the
+# each token of grammar.y is returned by the lexer and by the full rules lexer of the tests; each word of the language is in the content fuzz target's dictionary; the
 # productions of the reference's ItemFilter page are the grammar's, alternative for alternative;
 # and every action of the grammar has the one shape { CHECK(...); }.
 # Usage: cmake -DSOURCE_DIR=<source> -P check_tokens.cmake
@@ -22,27 +21,27 @@ endforeach()
 
 set(problems "")
 
-# %token NAME CODE "word", or %token <type> NAME CODE.
+# %token NAME "word", or %token <type> NAME; the end of input also gives its code.
 string(REGEX MATCHALL "\n%token[^\n]*" tokens "${grammar}")
 list(LENGTH tokens count)
 if(count LESS 10)
   message(FATAL_ERROR "found only ${count} tokens in src/content/grammar.y")
 endif()
 foreach(token IN LISTS tokens)
-  if(NOT token MATCHES "^\n%token (<[a-z]+> )?([A-Z_]+) ([0-9]+)( \"([^\"]*)\")?$")
+  if(NOT token MATCHES "^\n%token (<[a-z]+> )?([A-Z_]+)( 0)?( \"([^\"]*)\")?$")
     list(APPEND problems "unexpected token declaration in grammar.y:${token}")
     continue()
   endif()
   set(name ${CMAKE_MATCH_2})
-  set(code ${CMAKE_MATCH_3})
   set(word "${CMAKE_MATCH_5}")
   string(FIND "${lexer}" "TOKEN(${name})" at)
   if(at EQUAL -1)
     list(APPEND problems "${name}: src/content/lexer.l never returns TOKEN(${name})")
   endif()
-  string(FIND "${full_rules}" "return ${code}`S`" at)
+  string(FIND "${full_rules}" "return WSE_CONTENT_TOKEN_${name}`S`" at)
   if(at EQUAL -1)
-    list(APPEND problems "${name}: tests/content/full_rules_lexer.l never returns ${code}")
+    list(APPEND problems
+         "${name}: tests/content/full_rules_lexer.l never returns WSE_CONTENT_TOKEN_${name}")
   endif()
   if(NOT word STREQUAL "" AND NOT word STREQUAL "$end")
     string(FIND "${dictionary}" "\n\"${word}\"\n" at)
