@@ -312,13 +312,27 @@ private:
   bool vimo_ = false;
 };
 
-// The dialect an entry gets: the client's, or the usual one for a client that gives none.
-const char *mended_dialect(const char *dialect, const char *usual, WseHabits habits, guint &mended)
+// The start of an add with habits: the dialect the entry gets (the client's, or the usual one
+// for a client that gives none) and the entry counted; nothing when the filter keeps no more.
+struct CountedEntry {
+  const char *dialect;
+  std::string_view text;
+};
+
+std::optional<CountedEntry> count_mended_entry(WseFilter *filter, const char *dialect,
+                                               const char *usual, const char *text,
+                                               WseHabits habits, guint &mended)
 {
-  if ((habits & WSE_HABIT_NO_DIALECT) == 0 || (dialect != nullptr && *dialect != '\0'))
-    return dialect;
-  mended |= WSE_HABIT_NO_DIALECT;
-  return usual;
+  const char *own_dialect = dialect;
+  if ((habits & WSE_HABIT_NO_DIALECT) != 0 && (dialect == nullptr || *dialect == '\0')) {
+    mended |= WSE_HABIT_NO_DIALECT;
+    own_dialect = usual;
+  }
+  const std::optional<std::size_t> length =
+      count_entry(filter, own_dialect == dialect ? dialect : nullptr, text);
+  if (!length)
+    return std::nullopt;
+  return CountedEntry{own_dialect, std::string_view(text, *length)};
 }
 
 // An empty entry left out: counted as given, kept as nothing.
@@ -352,12 +366,12 @@ void wse_filter_add_topic_expression_in_scope(WseFilter *filter, const char *dia
   g_return_if_fail(bindings != nullptr || n_bindings == 0);
 
   guint done = WSE_HABIT_NONE;
-  const char *own_dialect = mended_dialect(dialect, WSE_DIALECT_CONCRETE_SET, habits, done);
-  const std::optional<std::size_t> length =
-      count_entry(filter, own_dialect == dialect ? dialect : nullptr, expression);
-  if (!length)
+  const std::optional<CountedEntry> counted =
+      count_mended_entry(filter, dialect, WSE_DIALECT_CONCRETE_SET, expression, habits, done);
+  if (!counted)
     return;
-  std::string_view text(expression, *length);
+  const char *own_dialect = counted->dialect;
+  std::string_view text = counted->text;
   if (leave_out(filter, text, habits, done)) {
     if (mended != nullptr)
       *mended = static_cast<WseHabits>(done);
@@ -401,12 +415,12 @@ void wse_filter_add_message_content_full(WseFilter *filter, const char *dialect,
   g_return_if_fail(text != nullptr);
 
   guint done = WSE_HABIT_NONE;
-  const char *own_dialect = mended_dialect(dialect, WSE_DIALECT_ITEM_FILTER, habits, done);
-  const std::optional<std::size_t> length =
-      count_entry(filter, own_dialect == dialect ? dialect : nullptr, text);
-  if (!length)
+  const std::optional<CountedEntry> counted =
+      count_mended_entry(filter, dialect, WSE_DIALECT_ITEM_FILTER, text, habits, done);
+  if (!counted)
     return;
-  const std::string_view given(text, *length);
+  const char *own_dialect = counted->dialect;
+  const std::string_view given = counted->text;
   WseContentFilter *entry = nullptr;
   if (leave_out(filter, given, habits, done)) {
   } else if ((habits & WSE_HABIT_SINGLE_QUOTES) == 0) {
