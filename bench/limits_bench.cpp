@@ -14,6 +14,7 @@
 #include "bench_main.h"
 #include "counting_allocator.h"
 #include "platform_host.h"
+#include "support/platform_string_calls.h"
 #include "wse.h"
 #include "wse_config.h"
 
@@ -62,13 +63,7 @@ template <typename Function> Function next(const char *name)
     handed += length(a) + length(b);                                                               \
     return call(expression, a, b);                                                                 \
   }
-HANDED_ON_1(subscribe_expression_add_key)
-HANDED_ON_1(subscribe_expression_add_value)
-HANDED_ON_1(subscribe_expression_add_not_key)
-HANDED_ON_1(subscribe_expression_add_not_value)
-HANDED_ON_2(subscribe_expression_add_key_value)
-HANDED_ON_2(subscribe_expression_add_key_not_value)
-HANDED_ON_2(subscribe_expression_set_name_space)
+WSE_PLATFORM_STRING_CALLS(HANDED_ON_1, HANDED_ON_2)
 
 namespace {
 

@@ -27,6 +27,7 @@
 // With WSE_FUZZ_COST_WORST=<directory> in the environment nothing is a finding: the target
 // reports each new worst request per measure on stderr and keeps its input in the directory.
 #include "filter_input.h"
+#include "support/platform_string_calls.h"
 
 #include <glib.h>
 
@@ -250,13 +251,7 @@ std::size_t length(const char *text)
     handed += length(a) + length(b);                                                               \
     return __real_##name(expression, a, b);                                                        \
   }
-HANDED_ON_1(subscribe_expression_add_key)
-HANDED_ON_1(subscribe_expression_add_value)
-HANDED_ON_1(subscribe_expression_add_not_key)
-HANDED_ON_1(subscribe_expression_add_not_value)
-HANDED_ON_2(subscribe_expression_add_key_value)
-HANDED_ON_2(subscribe_expression_add_key_not_value)
-HANDED_ON_2(subscribe_expression_set_name_space)
+WSE_PLATFORM_STRING_CALLS(HANDED_ON_1, HANDED_ON_2)
 
 namespace {
 

@@ -37,10 +37,12 @@ foreach(name IN LISTS declared)
 endforeach()
 
 # The condition calls, int subscribe_expression_NAME(SubscribeExpression *...): each recorded
-# as NAME, and NAME known to wse-filter.
+# as NAME, NAME known to wse-filter, and a call that takes a string in the list of those whose
+# bytes the cost fuzzer and the limits benchmark count.
 file(READ ${SOURCE_DIR}/platform/platform_event.h event_header)
-string(REGEX MATCHALL "\nint subscribe_expression_[a-z_]+\\(SubscribeExpression" calls
+string(REGEX MATCHALL "\nint subscribe_expression_[a-z_]+\\(SubscribeExpression[^;]*" calls
        "${event_header}")
+file(READ ${SOURCE_DIR}/tests/support/platform_string_calls.h string_calls)
 file(READ ${SOURCE_DIR}/platform/host/subscribe.cpp recorder)
 file(GLOB_RECURSE tool_sources ${SOURCE_DIR}/tools/*.c)
 read_files(tool ${tool_sources})
@@ -54,6 +56,11 @@ foreach(call IN LISTS calls)
   string(FIND "${tool}" "{\"${name}\", " at)
   if(at EQUAL -1)
     list(APPEND problems "${name} is no call name of wse-filter (tools/)")
+  endif()
+  string(FIND "${string_calls}" "(subscribe_expression_${name})" at)
+  if(call MATCHES "const char \\*" AND at EQUAL -1)
+    list(APPEND problems
+         "subscribe_expression_${name} takes a string: not in tests/support/platform_string_calls.h")
   endif()
 endforeach()
 
