@@ -27,10 +27,6 @@ const char *test_name_space(Expression *node)
   return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // One allocation for the entry and its strings, in place of one per string; the expression's
 // bytes are the caller's to write.
 WseTopicFilter *entry_new(bool onvif, bool vimo, const char *dialect, gsize expression_size)
@@ -57,11 +53,15 @@ WseTopicFilter *entry_new(bool onvif, bool vimo, const char *dialect, gsize expr
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression)
 {
-  g_return_val_if_fail(expression != nullptr, nullptr);
-  const gsize size = std::strlen(expression);
+  const gsize size = expression != nullptr ? std::strlen(expression) : 0;
   WseTopicFilter *entry = entry_new(onvif_prefix != nullptr, vimo_prefix != nullptr, dialect, size);
-  if (entry != nullptr)
+  if (entry == nullptr)
+    return nullptr;
+  // An absent expression stays absent, and its compilation says so.
+  if (expression != nullptr)
     std::memcpy(entry->expression, expression, size + 1);
+  else
+    entry->expression = nullptr;
   return entry;
 }
 

@@ -22,8 +22,8 @@ typedef struct _WseTopicFilter {
   Expression *compiled; /* one reference, NULL until the first successful compilation */
 } WseTopicFilter;
 
-/* Copies dialect (may be NULL) and expression as they are; a present word stands for the
- * library's own, whatever its text. */
+/* Copies dialect and expression as they are (either may be NULL, which gives an absent
+ * field); a present word stands for the library's own, whatever its text. */
 WseTopicFilter *wse_topic_filter_new(const char *onvif_prefix, const char *vimo_prefix,
                                      const char *dialect, const char *expression);
 /* The same with text's prefixes rewritten by words on the way into the entry's block; NULL when

@@ -13,8 +13,8 @@ namespace {
 using View = std::string_view;
 
 // The size pass and the writing pass are one walk, so that the size cannot drift from what is
-// written; the sink writes only where it has room (once one function, not two instances: the
-// devices pay for code size).
+// written: the sink writes only when it has somewhere to write. One function rather than a
+// template made twice, since the devices pay for code size.
 class Sink {
 public:
   explicit Sink(char *out) : out_(out) {}

@@ -161,13 +161,14 @@ TEST_F(TopicFilterTest, ReportsTheStoredTextWhenParsingFails)
   } const cases[] = {
       {WSE_DIALECT_CONCRETE_SET, "onvif:A B"}, {WSE_DIALECT_CONCRETE_SET, "onvif:A|x:B"},
       {WSE_DIALECT_CONCRETE, "onvif:A//."},    {WSE_DIALECT_CONCRETE, "onvif:A\xff"},
-      {WSE_DIALECT_CONCRETE_SET, ""},
+      {WSE_DIALECT_CONCRETE_SET, ""},          {WSE_DIALECT_CONCRETE_SET, nullptr},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.expression);
+    const char *shown = c.expression != nullptr ? c.expression : "NULL";
+    SCOPED_TRACE(shown);
     Entry entry = make_entry(c.dialect, c.expression);
     expect_every_use_fails(entry.get(), WSE_ERROR_TOPIC_PARSE,
-                           std::string("failed to parse topic expression '") + c.expression + "'");
+                           std::string("failed to parse topic expression '") + shown + "'");
   }
 }
 
