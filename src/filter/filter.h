@@ -42,9 +42,9 @@ namespace wse {
 gboolean wse_filter_check_size(const WseFilter *filter, GError **error);
 
 /* Whether the topic entries' trees together would hold more tests than the filter's bound on
- * tests, which no subscription of the filter may: checked before the trees are built, so that such a filter
- * costs no more than one that converts. A test takes at least a byte of its text but one per
- * entry, so filters of shorter texts are not read. */
+ * tests, which no subscription of the filter may: checked before the trees are built, so that such
+ * a filter costs no more than one that converts. A test takes at least a byte of its text but one
+ * per entry, so filters of shorter texts are not read. */
 gboolean wse_filter_topic_tests_exceed(const WseFilter *filter);
 
 /* Marks the filter as lacking an entry, for the first refused call only. */
