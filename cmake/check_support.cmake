@@ -12,6 +12,16 @@ function(read_files out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# Adds "subject: where" to the list problems when the text in the variable named variable has
+# no match for pattern. The text goes by name, since a text holding ";" would arrive as several
+# arguments.
+function(expect_match subject variable pattern where)
+  string(REGEX MATCH "${pattern}" found "${${variable}}")
+  if(found STREQUAL "")
+    set(problems ${problems} "${subject}: ${where}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Fails with intro and the list problems, one a line, when the list is not empty.
 function(fail_on_problems intro)
   if(problems)

@@ -66,34 +66,29 @@ if(count LESS 4)
   message(FATAL_ERROR "found only ${count} dialects in include/wse-dialects.h.in")
 endif()
 set(problems "")
-# A dialect's name as a whole word (WSE_DIALECT_CONCRETE is part of WSE_DIALECT_CONCRETE_SET).
-function(expect where what text)
-  string(REGEX MATCH "${what}([^A-Z_]|$)" found "${text}")
-  if(found STREQUAL "")
-    set(problems ${problems} "${name}: ${where}" PARENT_SCOPE)
-  endif()
-endfunction()
 foreach(dialect IN LISTS dialects)
   string(REGEX REPLACE "^\n \\* (WSE_DIALECT_[A-Z_]+):.*" "\\1" name "${dialect}")
-  expect("not among the library's own in is_own_dialect()" "${name}" "${own}")
+  # The name as a whole word (WSE_DIALECT_CONCRETE is part of WSE_DIALECT_CONCRETE_SET).
+  set(word "${name}([^A-Z_]|$)")
+  expect_match(${name} own "${word}" "not among the library's own in is_own_dialect()")
   string(REGEX MATCH "{\"([A-Za-z]+)\", ${name}}" row "${tool}")
   if(row STREQUAL "")
     list(APPEND problems "${name}: no name in wse-filter's dialects (tools/)")
   else()
-    expect("its name in wse-filter is not in docs/wse-filter.1.scd.in" "[*]${CMAKE_MATCH_1}[*]"
-           "${man_page}")
+    expect_match(${name} man_page "[*]${CMAKE_MATCH_1}[*]([^A-Z_]|$)"
+                 "its name in wse-filter is not in docs/wse-filter.1.scd.in")
   endif()
   if(dialect MATCHES "topic expression dialect")
-    expect("not in the reason for a topic dialect refused (WSE_ERROR_TOPIC_DIALECT)" "${name}"
-           "${topic_reason}")
+    expect_match(${name} topic_reason "${word}"
+                 "not in the reason for a topic dialect refused (WSE_ERROR_TOPIC_DIALECT)")
     foreach(function IN LISTS topic_functions)
-      expect("not picked in ${function}()" "${name}" "${${function}}")
+      expect_match(${name} ${function} "${word}" "not picked in ${function}()")
     endforeach()
-    expect("no row of kRenderCases in tests/topic/topic_filter_test.cpp" "${name}"
-           "${round_trips}")
+    expect_match(${name} round_trips "${word}"
+                 "no row of kRenderCases in tests/topic/topic_filter_test.cpp")
   else()
-    expect("not in the reason for a content dialect refused (WSE_ERROR_CONTENT_DIALECT)"
-           "${name}" "${content_reason}")
+    expect_match(${name} content_reason "${word}"
+                 "not in the reason for a content dialect refused (WSE_ERROR_CONTENT_DIALECT)")
   endif()
 endforeach()
 

@@ -37,30 +37,28 @@ read_files(tool ${tool_sources})
 string(REGEX MATCH "--limit takes NAME=VALUE[^;]*" tool "${tool}")
 
 set(problems "")
-# The text is passed by the name of its variable: a macro's arguments would be read again as
-# CMake code.
-function(expect variable pattern where)
-  string(REGEX MATCH "${pattern}" found "${${variable}}")
-  if(found STREQUAL "")
-    set(problems ${problems} "WSE_MAX_${name}: ${where}" PARENT_SCOPE)
-  endif()
-endfunction()
 foreach(name IN LISTS bounds)
   string(TOLOWER "${name}" nick)
   string(REPLACE "_" "-" nick "${nick}")
-  expect(checked_values "[ \n]WSE_MAX_${name}[ \n]"
-         "not in the value check of CMakeLists.txt (foreach(bound IN ITEMS ...))")
-  expect(config "#define WSE_MAX_${name} @WSE_MAX_${name}@" "no #define in src/wse_config.h.in")
-  expect(config "\\(WSE_MAX_${name}\\)\"" "no message in src/wse_config.h.in")
-  expect(header "\n  WSE_LIMIT_${name} = [0-9]+" "no WSE_LIMIT_${name} in include/wse.h")
-  expect(header "\n \\* @WSE_LIMIT_${name}: " "WSE_LIMIT_${name} undocumented in include/wse.h")
-  expect(messages "\\(WSE_MAX_${name}\\)\"" "no run-time message in src/util/bounds.cpp")
-  expect(reasons "\"\\(WSE_MAX_${name}\\)\"" "no reason for the client in src/filter/fault.cpp")
-  expect(chapter "<entry>@WSE_MAX_${name}@</entry>" "no row in docs/limits.xml.in")
-  expect(chapter "\\(WSE_MAX_${name}\\)\"</para>" "no message in docs/limits.xml.in")
-  expect(note "`WSE_MAX_${name}`" "not placed in docs/internals.md (Bounds)")
-  expect(man_page "[*]${nick}[*]" "--limit name ${nick} not in docs/wse-filter.1.scd.in")
-  expect(tool "[ \"]${nick}[ ,]" "--limit name ${nick} not in wse-filter's message (tools/)")
+  set(bound WSE_MAX_${name})
+  expect_match(${bound} checked_values "[ \n]${bound}[ \n]"
+               "not in the value check of CMakeLists.txt (foreach(bound IN ITEMS ...))")
+  expect_match(${bound} config "#define ${bound} @${bound}@" "no #define in src/wse_config.h.in")
+  expect_match(${bound} config "\\(${bound}\\)\"" "no message in src/wse_config.h.in")
+  expect_match(${bound} header "\n  WSE_LIMIT_${name} = [0-9]+"
+               "no WSE_LIMIT_${name} in include/wse.h")
+  expect_match(${bound} header "\n \\* @WSE_LIMIT_${name}: "
+               "WSE_LIMIT_${name} undocumented in include/wse.h")
+  expect_match(${bound} messages "\\(${bound}\\)\"" "no run-time message in src/util/bounds.cpp")
+  expect_match(${bound} reasons "\"\\(${bound}\\)\""
+               "no reason for the client in src/filter/fault.cpp")
+  expect_match(${bound} chapter "<entry>@${bound}@</entry>" "no row in docs/limits.xml.in")
+  expect_match(${bound} chapter "\\(${bound}\\)\"</para>" "no message in docs/limits.xml.in")
+  expect_match(${bound} note "`${bound}`" "not placed in docs/internals.md (Bounds)")
+  expect_match(${bound} man_page "[*]${nick}[*]"
+               "--limit name ${nick} not in docs/wse-filter.1.scd.in")
+  expect_match(${bound} tool "[ \"]${nick}[ ,]"
+               "--limit name ${nick} not in wse-filter's message (tools/)")
 endforeach()
 string(REGEX MATCHALL "\n  WSE_LIMIT_[A-Z_]+ =" limits "${header}")
 foreach(limit IN LISTS limits)
